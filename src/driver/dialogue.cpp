@@ -1,0 +1,139 @@
+// dialogue.cpp - banner, prompt, the typed file name and its option letters
+#include "driver/dialogue.h"
+
+#include <array>
+
+#include "driver/fold_upper.h"
+#include "driver/run_context.h"
+
+namespace trevanik {
+
+const std::string_view kBanner =
+    "\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n"
+    " TREVANIK - VER 3.8\r\n"
+    "Assembles source written in 8051 Assembly Language\r\n\n"
+    "Files must be of the form <Filename.H51>\r\n\n"
+    "Assembly options are encoded in the filename as follows:\r\n\n"
+    "<Filename.uuu>\r\n"
+    "               First  u = Drive (A-D) where source file resides\r\n"
+    "                Second u = Destination drive (A-D) for .HEX file\r\n"
+    "                          Z for no .HEX file generation\r\n"
+    "               Third  u = Destination drive (A-P) for .PRN file\r\n"
+    "                          Z for no .PRN file generation\r\n"
+    "                          X to send listing to console\r\n"
+    "                          Y to send listing to printer\r\n"
+    "<Filename>\r\n"
+    "               .uuu omitted,default drive will be used\r\n\n"
+    "               Type Control-C to terminate Assembly\r\n\n"
+    "ENTER [H51] FILENAME >> ";
+
+namespace {
+
+constexpr std::size_t kTypedLineRoom = 128;  // characters, the CR included
+constexpr std::size_t kNameRoom = 8;
+
+struct TypedLine {
+  std::array<std::uint8_t, kTypedLineRoom> chars{};
+  std::size_t length = 0;  // characters before the CR
+};
+
+// Takes one typed character into the line; answers true once the line is
+// complete. Characters beyond the room are ignored until CR.
+bool TakeTypedChar(RunContext& ctx, TypedLine& line, std::uint8_t c, bool echo) {
+  if (c == kBackspace) {
+    if (echo) ctx.os.ConsoleText(" \b");
+    if (line.length > 0) --line.length;
+    return false;
+  }
+  const std::uint8_t folded = FoldUpper(c);
+  if (folded == kCarriageReturn) {
+    line.chars[line.length] = kCarriageReturn;
+    return true;
+  }
+  if (line.length < kTypedLineRoom - 1) line.chars[line.length++] = folded;
+  return false;
+}
+
+TypedLine ReadTypedLine(RunContext& ctx, const RunSettings& settings) {
+  TypedLine line;
+  if (settings.typedLine) {
+    for (char c : *settings.typedLine) {
+      const auto code = static_cast<std::uint8_t>(c);
+      if (TakeTypedChar(ctx, line, code == kLineFeed ? kCarriageReturn : code, false)) return line;
+    }
+    TakeTypedChar(ctx, line, kCarriageReturn, false);
+    return line;
+  }
+  for (;;) {
+    const std::uint8_t c = ctx.os.ConsoleInEcho();
+    if (c == kControlC) TerminateByUser(ctx, false);
+    if (TakeTypedChar(ctx, line, c, true)) break;
+  }
+  ctx.os.ConsoleText("\r\n");
+  return line;
+}
+
+// An option letter: Z (and for the listing X and Y) stay as they are, any
+// other character names the drive of its low four bits.
+std::uint8_t OptionLetter(std::uint8_t c, bool listing) {
+  if (c == kNoFile || (listing && (c == kToConsole || c == kToPrinter))) return c;
+  return static_cast<std::uint8_t>(c & 0x0F);
+}
+
+}  // namespace
+
+void FileDialogue(RunContext& ctx, const RunSettings& settings) {
+  if (!settings.typedLine) ctx.os.ConsoleText(kBanner);
+  const TypedLine line = ReadTypedLine(ctx, settings);
+
+  FileHandle& source = ctx.driver.sourceFile;
+  source = FileHandle{};
+  std::size_t p = 0;
+  for (; line.chars[p] != '.' && line.chars[p] != kCarriageReturn; ++p) {
+    if (p == kNameRoom) {
+      ctx.os.ConsoleText("BAD FILENAME FORMAT\r\n");
+      EndProgram(ctx, kExitAborted);
+    }
+    source.name[p] = static_cast<char>(line.chars[p]);
+  }
+  source.type = {'H', '5', '1'};
+
+  AssemblyOptions& options = ctx.driver.options;
+  options = AssemblyOptions{};
+  if (line.chars[p] == '.') {
+    std::array<std::uint8_t, 3> letters{0, 0, 0};  // missing letters: the current drive
+    for (std::size_t i = 0; i < letters.size() && p + 1 + i < line.length; ++i) {
+      letters[i] = line.chars[p + 1 + i];
+    }
+    options.sourceDrive = OptionLetter(letters[0], false);
+    options.hexDestination = OptionLetter(letters[1], false);
+    options.prnDestination = OptionLetter(letters[2], true);
+  }
+
+  source.drive = options.sourceDrive;
+  source.record = 0;
+  if (!ctx.os.FileOpen(source)) {
+    ctx.os.ConsoleText("NO SOURCE FILE OF THAT NAME\r\n");
+    EndProgram(ctx, kExitAborted);
+  }
+  ctx.driver.sourceHostName = ctx.os.HostFileName(source);
+}
+
+void ShowAssembling(RunContext& ctx) {
+  ctx.os.ConsoleText("\r\nASSEMBLING PROGRAM ");
+  for (char c : ctx.driver.sourceFile.name) {
+    if (c != ' ') ctx.os.ConsoleOut(c);
+  }
+  ctx.os.ConsoleText(".H51\r\n");
+}
+
+void MakeOutputName(RunContext& ctx, std::string_view type, std::uint8_t drive) {
+  FileHandle& output = ctx.driver.outputFile;
+  output = FileHandle{};
+  output.name = ctx.driver.sourceFile.name;
+  for (std::size_t i = 0; i < output.type.size() && i < type.size(); ++i) output.type[i] = type[i];
+  output.drive = drive;
+  output.record = 0;
+}
+
+}  // namespace trevanik

@@ -1,0 +1,95 @@
+// memory_os.h - an in-memory host: files on drives, scripted keys, captured console and printer
+//
+// Used by the tests and fuzzers to run whole assemblies in one process.
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "os/os_services.h"
+
+namespace trevanik {
+
+class MemoryOs final : public OsServices {
+ public:
+  MemoryOs();
+
+  // Setting up the host.
+  void AddFile(std::uint8_t drive, std::string_view hostName, std::string_view contents);
+  void SetDriveMissing(std::uint8_t drive);   // the drive's directory does not exist
+  void SetDriveReadOnly(std::uint8_t drive);  // files there cannot be created
+  void SetDiskCapacity(std::size_t bytes);    // writes beyond this many bytes fail
+  // Keys typed before the run, in order (for the dialogue and later polls).
+  void TypeKeys(std::string_view keys);
+  // A key that becomes waiting once KeyWaiting has been asked `polls` times.
+  void PressKeyAfterPolls(std::uint64_t polls, std::uint8_t key);
+  void SetDateTime(SystemDateValue date, SystemTimeValue time);
+
+  // What the run left behind.
+  std::optional<std::string> FileContents(std::uint8_t drive, std::string_view hostName) const;
+  std::vector<std::string> FileNames(std::uint8_t drive) const;
+  const std::string& Console() const { return console_; }
+  const std::string& Printer() const { return printer_; }
+  const std::string& Diagnostics() const { return diagnostics_; }
+  std::uint64_t KeyPolls() const { return keyPolls_; }
+  std::size_t OpenFiles() const;
+
+  // OsServices.
+  void ConsoleOut(char c) override;
+  void ConsoleText(std::string_view text) override;
+  void FlushConsole() override {}
+  std::uint8_t ConsoleInEcho() override;
+  bool KeyWaiting() override;
+  std::uint8_t KeyRaw() override;
+  void PrinterOut(char c) override;
+  void DiagnosticText(std::string_view text) override;
+  bool FileOpen(FileHandle& file) override;
+  bool FileCreate(FileHandle& file) override;
+  std::size_t FileReadNext(FileHandle& file, Record& buffer) override;
+  bool FileWriteNext(FileHandle& file, const Record& buffer) override;
+  bool FileClose(FileHandle& file) override;
+  void FileDelete(FileHandle& file) override;
+  std::string HostFileName(const FileHandle& file) const override;
+  SystemDateValue SystemDate() override { return date_; }
+  SystemTimeValue SystemTime() override { return time_; }
+
+ private:
+  struct Drive {
+    bool missing = false;
+    bool readOnly = false;
+    std::map<std::string, std::string> files;  // host name -> contents
+  };
+  struct Key {
+    std::uint64_t afterPolls;
+    std::uint8_t code;
+  };
+  struct OpenFile {
+    std::uint8_t drive;
+    std::string name;
+    bool inUse;
+  };
+
+  std::optional<std::string> StoredName(std::uint8_t drive, std::string_view hostName) const;
+  std::string* FindFile(std::uint8_t drive, std::string_view hostName);
+  const std::string* FindFile(std::uint8_t drive, std::string_view hostName) const;
+  std::uint8_t NextKey();
+  std::size_t BytesStored() const;
+
+  std::map<std::uint8_t, Drive> drives_;
+  std::vector<OpenFile> open_;
+  std::deque<Key> keys_;
+  std::uint64_t keyPolls_ = 0;
+  std::size_t capacity_ = static_cast<std::size_t>(-1);
+  std::string console_;
+  std::string printer_;
+  std::string diagnostics_;
+  SystemDateValue date_{1987, 3, 5};
+  SystemTimeValue time_{9, 4, 7};
+};
+
+}  // namespace trevanik

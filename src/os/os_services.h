@@ -1,0 +1,92 @@
+// os_services.h - the one interface through which the assembler reaches its host
+//
+// Implemented by PosixOs (posix_os.h), the host of the real program, and by
+// MemoryOs (memory_os.h), which keeps files, keys, console and printer in
+// buffers so that tests can run whole assemblies in one process.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace trevanik {
+
+inline constexpr std::size_t kRecordSize = 128;  // bytes in one file record
+using Record = std::array<std::uint8_t, kRecordSize>;
+
+// A record-oriented file handle: drive 0 is the current drive, 1 to 15 the
+// drives A to O. The name and type are padded with blanks.
+struct FileHandle {
+  std::uint8_t drive = 0;
+  std::array<char, 8> name{' ', ' ', ' ', ' ', ' ', ' ', ' ', ' '};
+  std::array<char, 3> type{' ', ' ', ' '};
+  std::uint32_t record = 0;  // number of the next record
+  int host = -1;             // the host's own handle, -1 when not open
+};
+
+struct SystemDateValue {
+  int year = 1980;  // full year
+  int month = 1;
+  int day = 1;
+};
+
+struct SystemTimeValue {
+  int hour = 0;
+  int minute = 0;
+  int second = 0;
+};
+
+inline constexpr std::uint8_t kControlC = 3;
+inline constexpr std::uint8_t kControlS = 19;
+inline constexpr std::uint8_t kBackspace = 8;
+inline constexpr std::uint8_t kCarriageReturn = 13;
+inline constexpr std::uint8_t kLineFeed = 10;
+
+class OsServices {
+ public:
+  virtual ~OsServices() = default;
+
+  // Console output: shown in order; buffered until a key is waited for,
+  // until FlushConsole, or until the program ends.
+  virtual void ConsoleOut(char c) = 0;
+  virtual void ConsoleText(std::string_view text) = 0;
+  virtual void FlushConsole() = 0;
+
+  // Keyboard. A LF arrives as CR. At the end of the input, ConsoleInEcho and
+  // KeyRaw return CR and KeyWaiting answers false.
+  virtual std::uint8_t ConsoleInEcho() = 0;  // waits; echoes the character
+  virtual bool KeyWaiting() = 0;             // nothing consumed
+  virtual std::uint8_t KeyRaw() = 0;         // waits; no echo
+
+  virtual void PrinterOut(char c) = 0;
+
+  // Diagnostics for build tools, on standard error (not part of the console).
+  virtual void DiagnosticText(std::string_view text) = 0;
+
+  // Files. Open and create answer true on success; read answers the number
+  // of bytes delivered (a short last record is completed with NUL bytes, 0
+  // means no data left); write and close answer true when the data reached
+  // the file.
+  virtual bool FileOpen(FileHandle& file) = 0;
+  virtual bool FileCreate(FileHandle& file) = 0;
+  virtual std::size_t FileReadNext(FileHandle& file, Record& buffer) = 0;
+  virtual bool FileWriteNext(FileHandle& file, const Record& buffer) = 0;
+  virtual bool FileClose(FileHandle& file) = 0;
+  virtual void FileDelete(FileHandle& file) = 0;  // closes it first if open
+
+  // The name the file has on the host (as found on disk for an opened file),
+  // for messages; empty when the handle names no file.
+  virtual std::string HostFileName(const FileHandle& file) const = 0;
+
+  virtual SystemDateValue SystemDate() = 0;
+  virtual SystemTimeValue SystemTime() = 0;
+};
+
+// The host name that a handle stands for: the name without its trailing
+// blanks, a '.', and the type. Empty when the name cannot name a file (empty,
+// or holding '/', NUL or another control character).
+std::string HostNameOf(const FileHandle& file);
+
+}  // namespace trevanik

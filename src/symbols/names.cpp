@@ -1,0 +1,26 @@
+// names.cpp - names as read from a line: the NameBuffer and ReadName
+#include "symbols/names.h"
+
+#include "driver/fold_upper.h"
+#include "source/source_reader.h"
+
+namespace trevanik {
+
+bool IsLabelCharacter(std::uint8_t c) {
+  const std::uint8_t f = FoldUpper(c);
+  return (f >= 'A' && f <= 'Z') || (f >= '0' && f <= '9') || f == '?' || f == '_';
+}
+
+std::size_t ReadName(const LineBuffer& line, std::size_t position, NameBuffer& name) {
+  name.length = 0;
+  name.chars[name.length++] = static_cast<char>(FoldUpper(line.chars[position++]));
+  while (position < line.chars.size() && IsLabelCharacter(line.chars[position])) {
+    if (name.length < kSignificantName) {
+      name.chars[name.length++] = static_cast<char>(FoldUpper(line.chars[position]));
+    }
+    ++position;
+  }
+  return position;
+}
+
+}  // namespace trevanik

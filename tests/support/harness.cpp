@@ -1,0 +1,83 @@
+// harness.cpp - running the assembler in-process through the in-memory host
+#include "support/harness.h"
+
+#include <algorithm>
+
+#include "driver/program_flow.h"
+#include "symbols/symbol_table.h"
+
+namespace trevanik::testing {
+
+namespace {
+
+AssemblyRun Collect(MemoryOs& os, int status) {
+  AssemblyRun run;
+  run.status = status;
+  run.console = os.Console();
+  run.printer = os.Printer();
+  run.diagnostics = os.Diagnostics();
+  run.hex = os.FileContents(0, "PROG.HEX");
+  run.prn = os.FileContents(0, "PROG.PRN");
+  return run;
+}
+
+}  // namespace
+
+AssemblyRun Assemble(std::string_view source, std::string_view typedSuffix,
+                     const std::function<void(MemoryOs&)>& setup) {
+  MemoryOs os;
+  os.AddFile(0, "PROG.H51", source);
+  os.TypeKeys("PROG");
+  os.TypeKeys(typedSuffix);
+  os.TypeKeys("\r");
+  if (setup) setup(os);
+  const int status = RunAssembler(os);
+  return Collect(os, status);
+}
+
+AssemblyRun AssembleBatch(std::string_view source, std::string_view argumentLine,
+                          const std::function<void(MemoryOs&)>& setup) {
+  MemoryOs os;
+  os.AddFile(0, "PROG.H51", source);
+  if (setup) setup(os);
+  RunSettings settings;
+  settings.typedLine = std::string(argumentLine);
+  const int status = RunAssembler(os, settings);
+  return Collect(os, status);
+}
+
+StatementRunner::StatementRunner() : ctx_(os_) {
+  ctx_.symbols.Reset();
+  ctx_.driver.passNumber = 3;
+  ctx_.driver.options.prnDestination = kNoFile;
+  ctx_.driver.options.hexDestination = kNoFile;
+}
+
+LineResult StatementRunner::Run(std::string_view text) {
+  StartLine(ctx_);
+  LineBuffer& line = ctx_.source.line;
+  line.length = std::min(text.size(), kLineTextRoom);
+  for (std::size_t i = 0; i < line.length; ++i) line.chars[i] = static_cast<std::uint8_t>(text[i]);
+  line.chars[line.length] = kCarriageReturn;
+  line.chars[line.length + 1] = kLineFeed;
+  ctx_.emission.errorLetter = kNoError;
+  ctx_.driver.endMark = kPassGoesOn;
+  ProcessStatement(ctx_);
+
+  LineResult result;
+  const LineCode& code = ctx_.emission.lineCode;
+  result.bytes.assign(code.bytes.begin(), code.bytes.begin() + static_cast<std::ptrdiff_t>(code.count));
+  result.letter = ctx_.emission.errorLetter;
+  result.address = ctx_.emission.lineAddress;
+  result.nextLocation = ctx_.emission.locationCounter;
+  result.listedText.assign(line.chars.begin(), line.chars.begin() + static_cast<std::ptrdiff_t>(line.length));
+  return result;
+}
+
+LineResult AssembleStatement(std::string_view text, std::uint16_t location) {
+  StatementRunner runner;
+  runner.SetLocation(location);
+  return runner.Run(text);
+}
+
+}  // namespace trevanik::testing

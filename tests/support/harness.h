@@ -1,0 +1,65 @@
+// harness.h - running the assembler in-process through the in-memory host
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "driver/run_context.h"
+#include "os/memory_os.h"
+
+namespace trevanik::testing {
+
+// What a whole run left behind.
+struct AssemblyRun {
+  int status = -1;
+  std::string console;
+  std::string printer;
+  std::string diagnostics;
+  std::optional<std::string> hex;  // PROG.HEX on drive 0, if it exists
+  std::optional<std::string> prn;  // PROG.PRN on drive 0, if it exists
+};
+
+// Stores `source` as PROG.H51 on drive 0, types "PROG" + `typedSuffix` + CR
+// at the prompt (for example ".00X"), and runs the whole program. `setup`
+// may add files, keys or faults to the host before the run.
+AssemblyRun Assemble(std::string_view source, std::string_view typedSuffix = "",
+                     const std::function<void(MemoryOs&)>& setup = {});
+
+// Same, in batch use: `argumentLine` stands for the typed line.
+AssemblyRun AssembleBatch(std::string_view source, std::string_view argumentLine,
+                          const std::function<void(MemoryOs&)>& setup = {});
+
+// The result of one statement.
+struct LineResult {
+  std::vector<std::uint8_t> bytes;
+  char letter = ' ';
+  std::uint16_t address = 0;       // LineAddress after the statement
+  std::uint16_t nextLocation = 0;  // LocationCounter after the statement
+  std::string listedText;          // the LineBuffer text as it would be listed
+};
+
+// A context for running single statements: the symbol table reset, pass 3,
+// location counter 0. Lines run through it share symbols and IfSkip.
+class StatementRunner {
+ public:
+  StatementRunner();
+  // Runs `text` (one line, no line end) through the real line steps, from
+  // the label field to the dispatch, in the given pass.
+  LineResult Run(std::string_view text);
+  void SetPass(std::uint8_t pass) { ctx_.driver.passNumber = pass; }
+  void SetLocation(std::uint16_t location) { ctx_.emission.locationCounter = location; }
+  RunContext& Context() { return ctx_; }
+
+ private:
+  MemoryOs os_;
+  RunContext ctx_;
+};
+
+// One statement in a fresh runner, at `location`.
+LineResult AssembleStatement(std::string_view text, std::uint16_t location = 0);
+
+}  // namespace trevanik::testing
