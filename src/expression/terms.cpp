@@ -1,0 +1,139 @@
+// terms.cpp - the terms of an expression: numbers, character constants, symbols, bit selection
+#include "expression/terms.h"
+
+#include <array>
+
+#include "driver/fold_upper.h"
+#include "driver/run_context.h"
+
+namespace trevanik {
+
+namespace {
+
+constexpr Term kTermError{Term::Kind::kTermError, 0};
+constexpr Term kFailure{Term::Kind::kFailure, 0};
+constexpr Term TermValue(std::uint16_t value) { return {Term::Kind::kValue, value}; }
+
+struct RadixLetter {
+  char letter;
+  std::uint8_t radix;
+};
+
+// The letter that may end a number, and the radix it gives.
+constexpr std::array<RadixLetter, 5> kRadixLetters{{
+    {'B',  2},
+    {'O',  8},
+    {'Q',  8},
+    {'D', 10},
+    {'H', 16},
+}};
+constexpr std::uint8_t kDefaultRadix = 10;
+
+// The radix that `letter` (folded) stands for, or 0.
+std::uint8_t RadixOf(std::uint8_t letter) {
+  for (const RadixLetter& entry : kRadixLetters) {
+    if (entry.letter == static_cast<char>(letter)) return entry.radix;
+  }
+  return 0;
+}
+
+// The value of a folded digit 0..9 or A..F, or 16 for any other character.
+std::uint8_t DigitValue(std::uint8_t c) {
+  if (c >= '0' && c <= '9') return static_cast<std::uint8_t>(c - '0');
+  if (c >= 'A' && c <= 'F') return static_cast<std::uint8_t>(c - 'A' + 10);
+  return 16;
+}
+
+constexpr std::uint8_t kBitRamStart = 0x20;  // 20H..2FH hold bits 00H..7FH
+constexpr std::uint8_t kBitRamEnd = 0x30;    // from here: registers, address + bit
+
+}  // namespace
+
+std::uint8_t CharAt(const LineBuffer& line, std::size_t position) {
+  return position < line.chars.size() ? line.chars[position] : kCarriageReturn;
+}
+
+bool IsNumberCharacter(std::uint8_t c) {
+  const std::uint8_t f = FoldUpper(c);
+  return DigitValue(f) < 16 || f == 'H' || f == 'O' || f == 'Q';
+}
+
+Term ReadNumber(RunContext& ctx, std::size_t& position) {
+  const LineBuffer& line = ctx.source.line;
+
+  // The last number character of the run decides the radix.
+  std::size_t last = position;
+  while (IsNumberCharacter(CharAt(line, last + 1))) ++last;
+  const std::uint8_t letterRadix = RadixOf(FoldUpper(CharAt(line, last)));
+  const std::uint8_t radix = letterRadix != 0 ? letterRadix : kDefaultRadix;
+
+  std::uint32_t value = 0;
+  for (std::uint8_t digit = DigitValue(FoldUpper(CharAt(line, position))); digit < radix;
+       digit = DigitValue(FoldUpper(CharAt(line, position)))) {
+    value = value * radix + digit;
+    if (value > 0xFFFF) {
+      RecordError(ctx, 'V');  // kept modulo 65536
+      value &= 0xFFFF;
+    }
+    ++position;
+  }
+
+  // Where the digits stop: the radix letter, optional only for decimal.
+  if (RadixOf(FoldUpper(CharAt(line, position))) == radix) {
+    ++position;
+  } else if (radix != kDefaultRadix) {
+    return kTermError;
+  }
+  if (IsNumberCharacter(CharAt(line, position))) return kTermError;
+  return TermValue(static_cast<std::uint16_t>(value));
+}
+
+Term ReadCharConstant(RunContext& ctx, std::size_t& position) {
+  const LineBuffer& line = ctx.source.line;
+  ++position;  // opening apostrophe
+  std::uint16_t value = 0;
+  for (int count = 0;; ++count) {
+    const std::uint8_t c = CharAt(line, position++);
+    if (c == '\'') {
+      if (CharAt(line, position) != '\'') return TermValue(value);  // closing apostrophe
+      ++position;  // '' stands for one apostrophe
+    }
+    if (count == 2) return kTermError;  // a third character
+    value = static_cast<std::uint16_t>(value | (c << (8 * count)));
+  }
+}
+
+Term ReadSymbolTerm(RunContext& ctx, std::size_t& position) {
+  NameBuffer& name = ctx.statement.nameBuffer;
+  position = ReadName(ctx.source.line, position, name);
+  SymbolData* symbol = ctx.symbols.Find(name);
+  if (symbol == nullptr) {
+    RecordError(ctx, 'U');
+    return TermValue(0);
+  }
+  symbol->flags &= symbol_flag::kSetMark | symbol_flag::kMultipleMark;  // referenced
+  return TermValue(symbol->value);
+}
+
+Term SelectBit(RunContext& ctx, std::size_t& position, OperandStack& operands) {
+  ++position;  // the dot
+  const Term bit = ReadNumber(ctx, position);
+  if (bit.kind != Term::Kind::kValue) return bit;
+  if (bit.value >= 8) {
+    RecordError(ctx, 'S');
+    return kFailure;
+  }
+  if (operands.Empty()) return kTermError;
+
+  const std::uint16_t address = operands.Pop();
+  std::uint8_t low = static_cast<std::uint8_t>(address & 0xFF);
+  if (low < kBitRamStart) return kTermError;
+  if (low < kBitRamEnd) {
+    low = static_cast<std::uint8_t>((low - kBitRamStart) * 8 + bit.value);
+  } else {
+    low = static_cast<std::uint8_t>(low + bit.value);  // 8-bit sum, not checked
+  }
+  return TermValue(static_cast<std::uint16_t>((address & 0xFF00) | low));
+}
+
+}  // namespace trevanik
