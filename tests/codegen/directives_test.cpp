@@ -1,0 +1,616 @@
+// directives_test.cpp - ORG, END, DS, DB, DW and conditional assembly
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "support/harness.h"
+#include "support/intel_hex.h"
+
+namespace trevanik {
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+
+std::string Indented(std::string_view text) { return " " + std::string(text); }
+
+// DB and DW lines, written without a label, at 0100H in pass 3.
+struct ItemCase {
+  std::string_view text;
+  Bytes bytes;
+  char letter;
+};
+
+void ExpectItems(const std::vector<ItemCase>& cases) {
+  for (const ItemCase& c : cases) {
+    SCOPED_TRACE(std::string(c.text));
+    const testing::LineResult result = testing::AssembleStatement(Indented(c.text), 0x0100);
+    EXPECT_EQ(result.bytes, c.bytes);
+    EXPECT_EQ(result.letter, c.letter);
+    EXPECT_EQ(result.nextLocation, 0x0100 + c.bytes.size());
+    EXPECT_EQ(result.listedText, Indented(c.text));  // every cut comma written back
+  }
+}
+
+// A source of CR LF lines.
+std::string Source(std::initializer_list<std::string_view> lines) {
+  std::string text;
+  for (std::string_view line : lines) {
+    text += line;
+    text += "\r\n";
+  }
+  return text;
+}
+
+struct ListedLine {
+  char letter;
+  std::string address;
+  std::string bytes;  // the hexadecimal columns, blanks removed
+};
+
+// The listing line of `text` (the source line as written).
+std::optional<ListedLine> FindListed(const std::string& listing, std::string_view text) {
+  std::size_t start = 0;
+  while (start < listing.size()) {
+    std::size_t end = listing.find('\n', start);
+    if (end == std::string::npos) end = listing.size();
+    std::string line = listing.substr(start, end - start);
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (line.size() >= 16 && line.substr(16) == text) {
+      std::string bytes = line.substr(7, 8);
+      bytes.erase(bytes.find_last_not_of(' ') + 1);
+      return ListedLine{line[0], line.substr(2, 4), bytes};
+    }
+    start = end + 1;
+  }
+  return std::nullopt;
+}
+
+TEST(OrgTest, SetsCounterAndShownAddress) {
+  struct Row {
+    std::string_view text;
+    char letter;
+    std::uint16_t next;
+    bool recordBreak;
+  };
+  const std::vector<Row> rows = {
+      {"ORG 100H",    ' ', 0x0100, true},
+      {"ORG 0FFFFH",  ' ', 0xFFFF, true},
+      {"ORG $+10H",   ' ', 0x0060, true},
+      {"ORG",         'S', 0x0050, false},
+      {"ORG 8000H",   'S', 0x0050, false},  // R0
+      {"ORG 8007H",   'S', 0x0050, false},
+      {"ORG 8008H",   ' ', 0x8008, true},
+      {"ORG 1,2",     'S', 0x0050, false},
+      {"ORG A",       'S', 0x0050, false},
+      {"ORG (200H)",  'S', 0x0050, false},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(std::string(row.text));
+    testing::StatementRunner runner;
+    runner.SetLocation(0x0050);
+    const testing::LineResult result = runner.Run(Indented(row.text));
+    EXPECT_EQ(result.letter, row.letter);
+    EXPECT_TRUE(result.bytes.empty());
+    EXPECT_EQ(result.nextLocation, row.next);
+    EXPECT_EQ(result.address, row.next);
+    EXPECT_EQ(runner.Context().directives.recordBreak, row.recordBreak);
+  }
+}
+
+TEST(OrgTest, LabelOnAnOrgLineIsNeverDefined) {
+  testing::StatementRunner runner;
+  runner.SetPass(1);
+  EXPECT_EQ(runner.Run("START: ORG 100H").letter, ' ');
+  EXPECT_EQ(runner.Run("FIRST ORG 200H").letter, ' ');
+  EXPECT_EQ(runner.Context().symbols.Find("START"), nullptr);
+  EXPECT_EQ(runner.Context().symbols.Find("FIRST"), nullptr);
+  EXPECT_EQ(runner.Context().emission.locationCounter, 0x0200);
+}
+
+TEST(EndTest, OperandFormsAndTheirEffect) {
+  struct Row {
+    std::string_view text;
+    char letter;
+    bool ends;
+    std::uint16_t endAddress;
+    std::uint16_t address;
+  };
+  const std::vector<Row> rows = {
+      {"END",           ' ', true,  0x0000, 0x0000},
+      {"END 1234H",     ' ', true,  0x1234, 0x1234},
+      {"END (1234H)",   ' ', true,  0x1234, 0x1234},
+      {"END;done",      ' ', true,  0x0000, 0x0000},
+      {"END R0",        'S', false, 0x0000, 0x0123},
+      {"END 8001H",     'S', false, 0x0000, 0x0123},
+      {"END 1,2",       'S', false, 0x0000, 0x0123},
+      {"END A",         'S', false, 0x0000, 0x0123},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(std::string(row.text));
+    testing::StatementRunner runner;
+    runner.SetLocation(0x0123);
+    const testing::LineResult result = runner.Run(Indented(row.text));
+    EXPECT_EQ(result.letter, row.letter);
+    EXPECT_TRUE(result.bytes.empty());
+    EXPECT_EQ(runner.Context().driver.endMark, row.ends ? kEndProcessed : kPassGoesOn);
+    EXPECT_EQ(runner.Context().directives.endAddress, row.endAddress);
+    EXPECT_EQ(result.address, row.address);
+    EXPECT_EQ(result.nextLocation, 0x0123);
+  }
+}
+
+TEST(DsTest, ReservesWithoutEmitting) {
+  struct Row {
+    std::string_view text;
+    std::uint16_t location;
+    char letter;
+    std::uint16_t next;
+    bool recordBreak;
+  };
+  const std::vector<Row> rows = {
+      {"DS 10H",      0x0100, ' ', 0x0110, true},
+      {"DS 0",        0x0100, ' ', 0x0100, true},
+      {"DS 0FFF0H",   0x0100, ' ', 0x00F0, true},  // back by 16
+      {"DS 10H",      0xFFF8, ' ', 0x0008, true},  // wraps
+      {"DS",          0x0100, 'S', 0x0100, false},
+      {"DS 8001H",    0x0100, 'S', 0x0100, false},
+      {"DS R0",       0x0100, 'S', 0x0100, false},
+      {"DS 1,2",      0x0100, 'S', 0x0100, false},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(std::string(row.text));
+    testing::StatementRunner runner;
+    runner.SetLocation(row.location);
+    const testing::LineResult result = runner.Run(Indented(row.text));
+    EXPECT_EQ(result.letter, row.letter);
+    EXPECT_TRUE(result.bytes.empty());
+    EXPECT_EQ(result.nextLocation, row.next);
+    EXPECT_EQ(result.address, row.location);
+    EXPECT_EQ(runner.Context().directives.recordBreak, row.recordBreak);
+  }
+}
+
+TEST(DsTest, LabelGetsTheAddressBeforeTheReservation) {
+  testing::StatementRunner runner;
+  runner.SetPass(1);
+  runner.SetLocation(0x0100);
+  runner.Run("LOOP: DS 10H");
+  const testing::LineResult next = runner.Run("NEXT: NOP");
+  ASSERT_NE(runner.Context().symbols.Find("LOOP"), nullptr);
+  EXPECT_EQ(runner.Context().symbols.Find("LOOP")->value, 0x0100);
+  EXPECT_EQ(runner.Context().symbols.Find("NEXT")->value, 0x0110);
+  EXPECT_EQ(next.address, 0x0110);
+}
+
+TEST(ConditionalTest, OneBitStateMachine) {
+  struct Row {
+    bool skipping;
+    std::string_view text;
+    char letter;
+    bool skippingAfter;
+  };
+  const std::vector<Row> rows = {
+      {false, "IF 1",       ' ', false},
+      {false, "IF 0",       ' ', true},
+      {true,  "IF 1",       ' ', false},  // an IF in a skipped region counts
+      {true,  "IF 0",       ' ', true},
+      {true,  "IF 0FFFFH",  ' ', false},
+      {false, "IF 100H",    ' ', false},  // any value but 0 is true
+      {false, "ELSE",       ' ', true},   // also without an IF
+      {true,  "ELSE",       ' ', false},
+      {false, "ENDIF",      ' ', false},
+      {true,  "ENDIF",      ' ', false},
+      {true,  "IF",         'S', true},
+      {false, "IF",         'S', false},
+      {true,  "IF 8000H",   'S', true},
+      {false, "IF 1,2",     'S', false},
+      {true,  "IF (1)",     'S', true},
+      {true,  "ELSE 1",     'S', true},
+      {false, "ELSE 1",     'S', false},
+      {true,  "ENDIF 0",    'S', true},
+      {true,  "ENDIF A",    'S', true},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(std::string(row.text) + (row.skipping ? " while skipping" : ""));
+    testing::StatementRunner runner;
+    runner.Context().statement.lineFlags = row.skipping ? line_flag::kIfSkip : 0;
+    const testing::LineResult result = runner.Run(Indented(row.text));
+    EXPECT_EQ(result.letter, row.letter);
+    EXPECT_EQ(runner.Context().statement.Flag(line_flag::kIfSkip), row.skippingAfter);
+  }
+}
+
+TEST(ConditionalTest, SkippedRegionSuppressesOnlyBytes) {
+  testing::StatementRunner runner;
+  runner.SetPass(1);
+  runner.SetLocation(0x0100);
+  struct Step {
+    std::string_view text;
+    std::size_t bytes;
+    std::uint16_t address;
+    std::uint16_t next;
+    char letter;
+  };
+  const std::vector<Step> steps = {
+      {" IF 0",           0, 0x0100, 0x0100, ' '},
+      {"L1: NOP",         0, 0x0100, 0x0100, ' '},
+      {" DB 1,2,3",       0, 0x0100, 0x0100, ' '},
+      {" DW 1,'AB'",      0, 0x0100, 0x0100, ' '},
+      {"X EQU 5",         0, 0x0005, 0x0100, ' '},
+      {" DS 4",           0, 0x0100, 0x0104, ' '},  // DS takes effect
+      {" ORG 200H",       0, 0x0200, 0x0200, ' '},  // so does ORG
+      {" MOV A,@R2",      0, 0x0200, 0x0200, 'S'},  // errors are recorded
+      {" ELSE",           0, 0x0200, 0x0200, ' '},
+      {"L2: MOV A,#1",    2, 0x0200, 0x0202, ' '},
+      {" ENDIF",          0, 0x0202, 0x0202, ' '},
+      {" NOP",            1, 0x0202, 0x0203, ' '},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(std::string(step.text));
+    const testing::LineResult result = runner.Run(step.text);
+    EXPECT_EQ(result.bytes.size(), step.bytes);
+    EXPECT_EQ(result.address, step.address);
+    EXPECT_EQ(result.nextLocation, step.next);
+    EXPECT_EQ(result.letter, step.letter);
+  }
+  ASSERT_NE(runner.Context().symbols.Find("L1"), nullptr);
+  EXPECT_EQ(runner.Context().symbols.Find("L1")->value, 0x0100);
+  ASSERT_NE(runner.Context().symbols.Find("X"), nullptr);
+  EXPECT_EQ(runner.Context().symbols.Find("X")->value, 0x0005);
+  EXPECT_EQ(runner.Context().symbols.Find("L2")->value, 0x0200);
+}
+
+TEST(DbTest, StringItems) {
+  ExpectItems({
+      {"DB 'ABC',0DH,0AH",  {0x41, 0x42, 0x43, 0x0D, 0x0A}, ' '},
+      {"DB 'it''s'",        {0x69, 0x74, 0x27, 0x73},       ' '},
+      {"DB ''''",           {0x27},                         ' '},
+      {"DB ''",             {},                             ' '},
+      {"DB '',1",           {0x01},                         ' '},
+      {"DB 'abc'",          {0x61, 0x62, 0x63},             ' '},  // never folded
+      {"DB 'a;b'",          {0x61, 0x3B, 0x62},             ' '},
+      {"DB 'a,b',2",        {0x61, 0x2C, 0x62, 0x02},       ' '},
+      {"DB 'A' , 'B'",      {0x41, 0x42},                   ' '},
+      {"DB 'A' ;note",      {0x41},                         ' '},
+      {"DB ' x '",          {0x20, 0x78, 0x20},             ' '},
+      {"DB ' '.1",          {0x01},                         ' '},  // a term with a bit selector
+  });
+}
+
+TEST(DbTest, BadStringsStopTheReader) {
+  ExpectItems({
+      {"DB 1,'A'+1",        {0x01},       'S'},
+      {"DB 'AB' X",         {},           'S'},
+      {"DB 'abc",           {},           'S'},
+      {"DB 1,'abc",         {0x01},       'S'},
+      {"DB 1,'''",          {0x01},       'S'},
+      {"DB 'A'2,3",         {},           'S'},
+      {"DB 1,2,'A'B,4",     {0x01, 0x02}, 'S'},
+  });
+}
+
+TEST(DbTest, ExpressionItems) {
+  ExpectItems({
+      {"DB 1",              {0x01},             ' '},
+      {"DB 1+1,2*3",        {0x02, 0x06},       ' '},
+      {"DB 300",            {0x2C},             'V'},
+      {"DB -1",             {0xFF},             ' '},
+      {"DB -256",           {0x00},             ' '},
+      {"DB -257",           {0xFF},             'V'},
+      {"DB 8003H",          {0x03},             'V'},  // items take the value
+      {"DB (5)",            {0x05},             ' '},
+      {"DB 1,2 ; a, b",     {0x01, 0x02},       ' '},
+      {"DB 1;,2",           {0x01},             ' '},
+      {"DB 1 , 2 ,3",       {0x01, 0x02, 0x03}, ' '},
+      {"DB $",              {0x00},             'V'},  // 0100H
+      {"DB 'A'+1",          {},                 'S'},  // a string followed by '+'
+  });
+}
+
+TEST(DbTest, EmptyAndUnreadableItems) {
+  ExpectItems({
+      {"DB",              {},                 ' '},
+      {"DB   ",           {},                 ' '},
+      {"DB ,1",           {},                 'S'},
+      {"DB  ,1",          {},                 'S'},
+      {"DB 1,,2",         {0x01, 0x00, 0x02}, 'S'},
+      {"DB 1,",           {0x01, 0x00},       'S'},
+      {"DB 1, ;x",        {0x01, 0x00},       'S'},
+      {"DB;x",            {0x00},             'S'},
+      {"DB ;x",           {0x00},             'S'},
+      {"DB 1 2,3",        {0x00, 0x03},       'S'},
+      {"DB #5,6",         {0x00, 0x06},       'I'},  // '#' is no prefix here
+      {"DB 1,R0+1,2",     {0x01, 0x01, 0x02}, ' '},  // a compound item gives its value
+  });
+}
+
+TEST(DwTest, Words) {
+  ExpectItems({
+      {"DW 1234H",          {0x12, 0x34},             ' '},
+      {"DW 1234H,'AB'",     {0x12, 0x34, 0x41, 0x42}, ' '},
+      {"DW 'A'",            {0x41, 0x00},             ' '},
+      {"DW 4142H",          {0x41, 0x42},             ' '},
+      {"DW 'AB'+1",         {0x42, 0x42},             ' '},
+      {"DW 'A',1",          {0x41, 0x00, 0x00, 0x01}, ' '},  // the mark is cleared per item
+      {"DW 1,'A'",          {0x00, 0x01, 0x41, 0x00}, ' '},
+      {"DW ''''",           {0x27, 0x00},             ' '},
+      {"DW 0FFFFH,-2",      {0xFF, 0xFF, 0xFF, 0xFE}, ' '},
+      {"DW 1,2 ;x,y",       {0x00, 0x01, 0x00, 0x02}, ' '},
+      {"DW $",              {0x01, 0x00},             ' '},
+  });
+}
+
+TEST(DwTest, EmptyAndUnreadableItems) {
+  ExpectItems({
+      {"DW",              {},                                   ' '},
+      {"DW ,1",           {},                                   'S'},
+      {"DW 1,,2",         {0x00, 0x01, 0x00, 0x00, 0x00, 0x02}, 'S'},
+      {"DW 1,",           {0x00, 0x01, 0x00, 0x00},             'S'},
+      {"DW;",             {0x00, 0x00},                         'S'},
+      {"DW 1 2,3",        {0x00, 0x00, 0x00, 0x03},             'S'},
+  });
+}
+
+TEST(DwTest, LongestListOfEmptyItemsStaysInsideLineCode) {
+  const std::string text = " DW 0" + std::string(125, ',');  // 130 characters, 126 items
+  ASSERT_EQ(text.size(), kLineTextRoom);
+  const testing::LineResult result = testing::AssembleStatement(text, 0x0100);
+  EXPECT_EQ(result.bytes, Bytes(252, 0x00));
+  EXPECT_EQ(result.letter, 'S');
+  EXPECT_EQ(result.nextLocation, 0x0100 + 252);
+  EXPECT_EQ(result.listedText, text);
+}
+
+TEST(DwTest, LongestListOfWrittenItems) {
+  const std::string text = " DW 1" + [] {
+    std::string rest;
+    for (int i = 0; i < 62; ++i) rest += ",1";
+    return rest;
+  }();  // 63 items
+  ASSERT_LE(text.size(), kLineTextRoom);
+  const testing::LineResult result = testing::AssembleStatement(text, 0x0000);
+  Bytes expected;
+  for (int i = 0; i < 63; ++i) expected.insert(expected.end(), {0x00, 0x01});
+  EXPECT_EQ(result.bytes, expected);
+  EXPECT_EQ(result.letter, ' ');
+  EXPECT_EQ(result.nextLocation, 126);
+}
+
+// Runs the same lines through passes 1 and 2 as the driver does (location
+// and IfSkip reset at the start of each pass) and answers, per pass, each
+// line's address, byte count and letter.
+struct PassLine {
+  std::uint16_t address;
+  std::size_t bytes;
+  char letter;
+};
+std::vector<std::vector<PassLine>> RunPasses(const std::vector<std::string_view>& lines) {
+  testing::StatementRunner runner;
+  std::vector<std::vector<PassLine>> passes;
+  for (std::uint8_t pass = 1; pass <= 2; ++pass) {
+    runner.SetPass(pass);
+    runner.SetLocation(0);
+    runner.Context().statement.lineFlags = 0;
+    runner.Context().emission.errorCount = 0;
+    std::vector<PassLine>& out = passes.emplace_back();
+    for (std::string_view line : lines) {
+      const testing::LineResult result = runner.Run(line);
+      out.push_back({result.address, result.bytes.size(), result.letter});
+    }
+  }
+  return passes;
+}
+
+TEST(PhaseTest, IfOnAForwardSymbolMovesTheLaterLabels) {
+  const auto passes = RunPasses({
+      " IF FLAG",
+      " NOP",
+      " NOP",
+      " ENDIF",
+      "LATER: NOP",
+      "FLAG EQU 1",
+  });
+  const std::vector<PassLine>& first = passes[0];
+  const std::vector<PassLine>& second = passes[1];
+  EXPECT_EQ(first[0].letter, 'U');  // FLAG is not yet defined: value 0
+  EXPECT_EQ(first[1].bytes, 0u);
+  EXPECT_EQ(first[4].address, 0x0000);
+  EXPECT_EQ(first[4].letter, ' ');
+  EXPECT_EQ(second[0].letter, ' ');
+  EXPECT_EQ(second[1].bytes, 1u);
+  EXPECT_EQ(second[2].bytes, 1u);
+  EXPECT_EQ(second[4].address, 0x0002);
+  EXPECT_EQ(second[4].letter, 'P');
+}
+
+TEST(PhaseTest, DsOfAForwardSymbolMovesTheLaterLabels) {
+  const auto passes = RunPasses({
+      " DS SIZE",
+      "AFTER: DB 1,2",
+      "SIZE EQU 4",
+  });
+  EXPECT_EQ(passes[0][1].address, 0x0000);
+  EXPECT_EQ(passes[0][1].letter, ' ');
+  EXPECT_EQ(passes[1][1].address, 0x0004);
+  EXPECT_EQ(passes[1][1].letter, 'P');
+  EXPECT_EQ(passes[0][1].bytes, passes[1][1].bytes);
+}
+
+TEST(PhaseTest, RejectedStatementsTakeTheSameSpaceInEveryPass) {
+  const auto passes = RunPasses({
+      " CJNE A,#1",
+      " MOV A,@R4",
+      " DB 1,,'x",
+      " CJNE A,#1,R0",
+      "HERE: NOP",
+  });
+  for (std::size_t i = 0; i < passes[0].size(); ++i) {
+    EXPECT_EQ(passes[0][i].address, passes[1][i].address) << "line " << i;
+    EXPECT_EQ(passes[0][i].bytes, passes[1][i].bytes) << "line " << i;
+  }
+  EXPECT_EQ(passes[1][4].address, 0x0005);
+  EXPECT_EQ(passes[1][4].letter, ' ');
+}
+
+TEST(WholeRunTest, PhaseErrorFromConditionalAssemblyIsListed) {
+  // Without a HEX pass the listing pass is the first to compare.
+  const std::string source = Source({
+      " IF FLAG",
+      " NOP",
+      " NOP",
+      " ENDIF",
+      "LATER: NOP",
+      "FLAG EQU 1",
+      " END",
+  });
+  const testing::AssemblyRun run = testing::Assemble(source, ".0Z0");
+  ASSERT_TRUE(run.prn.has_value()) << run.console;
+  const auto later = FindListed(*run.prn, "LATER: NOP");
+  ASSERT_TRUE(later.has_value()) << *run.prn;
+  EXPECT_EQ(later->letter, 'P');
+  EXPECT_EQ(later->address, "0002");
+  EXPECT_EQ(later->bytes, "00");
+  const auto nop = FindListed(*run.prn, " NOP");
+  ASSERT_TRUE(nop.has_value());
+  EXPECT_EQ(nop->bytes, "00");
+}
+
+TEST(WholeRunTest, HexPassCorrectsTheLabelsBeforeTheListing) {
+  const std::string source = Source({
+      " IF FLAG",
+      " NOP",
+      " ENDIF",
+      "LATER: SJMP LATER",
+      "FLAG EQU 1",
+      " END",
+  });
+  const testing::AssemblyRun run = testing::Assemble(source, ".000");
+  ASSERT_TRUE(run.hex.has_value() && run.prn.has_value()) << run.console;
+  const auto later = FindListed(*run.prn, "LATER: SJMP LATER");
+  ASSERT_TRUE(later.has_value());
+  EXPECT_EQ(later->letter, ' ');
+  EXPECT_EQ(later->address, "0001");
+  EXPECT_EQ(later->bytes, "80FE");
+  // The HEX pass evaluated the operand before the label moved: the line
+  // carried P there.
+  const auto image = testing::ParseIntelHex(*run.hex);
+  ASSERT_TRUE(image.has_value());
+  const std::map<std::uint32_t, std::uint8_t> expected{{0, 0x00}, {1, 0x80}, {2, 0xFD}};
+  EXPECT_EQ(image->memory, expected);
+}
+
+TEST(WholeRunTest, SkippedLinesAreListedWithoutBytes) {
+  const std::string source = Source({
+      " IF 0",
+      " DB 1,2,3",
+      " NOP",
+      " ELSE",
+      " DB 4",
+      " ENDIF",
+      " END",
+  });
+  const testing::AssemblyRun run = testing::Assemble(source, ".000");
+  ASSERT_TRUE(run.hex.has_value() && run.prn.has_value()) << run.console;
+  const auto skipped = FindListed(*run.prn, " DB 1,2,3");
+  ASSERT_TRUE(skipped.has_value());
+  EXPECT_EQ(skipped->letter, ' ');
+  EXPECT_EQ(skipped->address, "0000");
+  EXPECT_EQ(skipped->bytes, "");
+  const auto assembled = FindListed(*run.prn, " DB 4");
+  ASSERT_TRUE(assembled.has_value());
+  EXPECT_EQ(assembled->address, "0000");
+  EXPECT_EQ(assembled->bytes, "04");
+  const auto image = testing::ParseIntelHex(*run.hex);
+  ASSERT_TRUE(image.has_value());
+  const std::map<std::uint32_t, std::uint8_t> expected{{0, 0x04}};
+  EXPECT_EQ(image->memory, expected);
+}
+
+TEST(WholeRunTest, EndAddressGoesIntoTheEndRecord) {
+  struct Row {
+    std::vector<std::string_view> lines;
+    std::uint16_t start;
+  };
+  const std::vector<Row> rows = {
+      {{" ORG 200H", "START: NOP", " END START"}, 0x0200},
+      {{" ORG 200H", "START: NOP", " END"}, 0x0000},
+      {{" NOP", " END 1234H", " GARBAGE @@@ ,,,"}, 0x1234},  // lines after END are never read
+  };
+  for (const Row& row : rows) {
+    std::string source;
+    for (std::string_view line : row.lines) source += std::string(line) + "\r\n";
+    SCOPED_TRACE(source);
+    const testing::AssemblyRun run = testing::Assemble(source, ".00Z");
+    EXPECT_EQ(run.status, kExitClean) << run.console;
+    ASSERT_TRUE(run.hex.has_value());
+    const auto image = testing::ParseIntelHex(*run.hex);
+    ASSERT_TRUE(image.has_value());
+    EXPECT_EQ(image->startAddress, row.start);
+  }
+}
+
+TEST(WholeRunTest, EndInErrorDoesNotEndTheSource) {
+  const testing::AssemblyRun aborted = testing::Assemble(Source({" NOP", " END R0"}), ".00Z");
+  EXPECT_NE(aborted.console.find("No END operator found - Assembly aborted"), std::string::npos)
+      << aborted.console;
+  EXPECT_FALSE(aborted.hex.has_value());
+
+  const testing::AssemblyRun finished =
+      testing::Assemble(Source({" NOP", " END R0", " NOP", " END"}), ".00Z");
+  EXPECT_EQ(finished.status, kExitFaulty) << finished.console;
+  ASSERT_TRUE(finished.hex.has_value());
+  const auto image = testing::ParseIntelHex(*finished.hex);
+  ASSERT_TRUE(image.has_value());
+  EXPECT_EQ(image->memory.size(), 2u);
+}
+
+TEST(WholeRunTest, OrgAndDsEndThePendingDataRecord) {
+  struct Row {
+    std::vector<std::string_view> lines;
+    int records;
+  };
+  const std::vector<Row> rows = {
+      {{" NOP", " NOP", " END"}, 1},
+      {{" NOP", " DS 0", " NOP", " END"}, 2},
+      {{" NOP", " DS 2", " NOP", " END"}, 2},
+      {{" NOP", " ORG 1", " NOP", " END"}, 2},
+  };
+  for (const Row& row : rows) {
+    std::string source;
+    for (std::string_view line : row.lines) source += std::string(line) + "\r\n";
+    SCOPED_TRACE(source);
+    const testing::AssemblyRun run = testing::Assemble(source, ".00Z");
+    ASSERT_TRUE(run.hex.has_value()) << run.console;
+    const auto image = testing::ParseIntelHex(*run.hex);
+    ASSERT_TRUE(image.has_value());
+    EXPECT_EQ(image->dataRecords, row.records);
+  }
+}
+
+TEST(WholeRunTest, OrgAndDsPlaceTheBytes) {
+  const std::string source = Source({
+      " ORG 100H",
+      " DB 'AB'",
+      " DS 2",
+      " DW 1234H",
+      " END",
+  });
+  const testing::AssemblyRun run = testing::Assemble(source, ".00Z");
+  ASSERT_TRUE(run.hex.has_value()) << run.console;
+  const auto image = testing::ParseIntelHex(*run.hex);
+  ASSERT_TRUE(image.has_value());
+  EXPECT_EQ(image->memory.at(0x0100), 0x41);
+  EXPECT_EQ(image->memory.at(0x0101), 0x42);
+  EXPECT_EQ(image->memory.count(0x0102), 0u);
+  EXPECT_EQ(image->memory.at(0x0104), 0x12);
+  EXPECT_EQ(image->memory.at(0x0105), 0x34);
+  EXPECT_EQ(image->memory.size(), 4u);
+}
+
+}  // namespace
+}  // namespace trevanik
