@@ -1,0 +1,542 @@
+// posix_os.cpp - the POSIX host: drives as directories, the terminal as keyboard and console
+#include "os/posix_os.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/select.h>
+#include <sys/stat.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <charconv>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <iterator>
+
+namespace trevanik {
+
+namespace {
+
+constexpr std::size_t kIoBlock = 64 * 1024;  // bytes per read or write of a file
+constexpr unsigned kPollInterval = 256;      // KeyWaiting calls per real poll of standard input
+constexpr char kPrinterFile[] = "PRINTER.TXT";
+
+// A signal handler reaches nothing but what is here, so this much is
+// file-static: the interrupt flag (set by SIGINT, SIGTERM and SIGHUP, taken
+// as a Control-C key) and standard input's settings from before raw mode,
+// which the fatal-signal handler and the exit handler put back.
+volatile std::sig_atomic_t interrupted = 0;
+volatile std::sig_atomic_t terminalRaw = 0;
+termios savedTerminal;
+
+enum class SignalRole {
+  kInterrupt,  // becomes a waiting Control-C
+  kIgnore,     // a failed write answers false instead of killing the process
+  kFatal,      // the terminal is restored, then the default action runs
+};
+
+struct SignalUse {
+  int number;
+  SignalRole role;
+};
+
+constexpr SignalUse kSignalUses[] = {
+    {SIGINT,  SignalRole::kInterrupt},
+    {SIGTERM, SignalRole::kInterrupt},
+    {SIGHUP,  SignalRole::kInterrupt},
+    {SIGPIPE, SignalRole::kIgnore},
+    {SIGXFSZ, SignalRole::kIgnore},
+    {SIGSEGV, SignalRole::kFatal},
+    {SIGBUS,  SignalRole::kFatal},
+    {SIGFPE,  SignalRole::kFatal},
+    {SIGILL,  SignalRole::kFatal},
+    {SIGABRT, SignalRole::kFatal},
+};
+constexpr std::size_t kSignalCount = std::size(kSignalUses);
+
+void RestoreTerminal() {
+  if (terminalRaw == 0) return;
+  tcsetattr(STDIN_FILENO, TCSANOW, &savedTerminal);
+  terminalRaw = 0;
+}
+
+extern "C" void RestoreTerminalAtExit() { RestoreTerminal(); }
+
+extern "C" void NoteInterrupt(int) { interrupted = 1; }
+
+// Installed with SA_RESETHAND: the default action is back in place.
+extern "C" void RestoreTerminalAndDie(int signal) {
+  RestoreTerminal();
+  std::raise(signal);
+}
+
+// Standard input in raw mode: no echo, no line editing, no signal keys, no
+// flow control, CR as typed; one byte per read.
+void EnterRawMode() {
+  if (isatty(STDIN_FILENO) == 0 || tcgetattr(STDIN_FILENO, &savedTerminal) != 0) return;
+  static const bool atExit = std::atexit(RestoreTerminalAtExit) == 0;
+  (void)atExit;
+  termios raw = savedTerminal;
+  raw.c_lflag &= ~static_cast<tcflag_t>(ECHO | ICANON | ISIG | IEXTEN);
+  raw.c_iflag &= ~static_cast<tcflag_t>(IXON | ICRNL | INLCR | IGNCR);
+  raw.c_cc[VMIN] = 1;
+  raw.c_cc[VTIME] = 0;
+  terminalRaw = 1;
+  if (tcsetattr(STDIN_FILENO, TCSANOW, &raw) != 0) terminalRaw = 0;
+}
+
+// Writes all of `size` bytes, through EINTR and short writes; false on failure.
+bool WriteAll(int fd, const void* data, std::size_t size) {
+  const char* p = static_cast<const char*>(data);
+  while (size > 0) {
+    const ssize_t n = write(fd, p, size);
+    if (n > 0) {
+      p += n;
+      size -= static_cast<std::size_t>(n);
+    } else if (n < 0 && errno == EINTR) {
+      continue;
+    } else if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+      pollfd out{fd, POLLOUT, 0};
+      if (poll(&out, 1, -1) < 0 && errno != EINTR) return false;
+    } else {
+      return false;
+    }
+  }
+  return true;
+}
+
+int OpenPath(const std::string& path, int flags, mode_t mode = 0) {
+  for (;;) {
+    const int fd = open(path.c_str(), flags | O_CLOEXEC, mode);
+    if (fd >= 0 || errno != EINTR) return fd;
+  }
+}
+
+char AsciiUpper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
+
+bool SameIgnoringCase(std::string_view a, std::string_view b) {
+  return a.size() == b.size() &&
+         std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return AsciiUpper(x) == AsciiUpper(y); });
+}
+
+bool IsDirectory(const std::string& path) {
+  struct stat status;
+  return stat(path.c_str(), &status) == 0 && S_ISDIR(status.st_mode);
+}
+
+// The directory of a drive: "." for drive 0, the subdirectory A to O (or a
+// to o) for drives 1 to 15; none when it does not exist.
+std::optional<std::string> DriveDirectory(std::uint8_t drive) {
+  if (drive == 0) return std::string(".");
+  if (drive > 15) return std::nullopt;
+  const char letter = static_cast<char>('A' + drive - 1);
+  for (const char c : {letter, static_cast<char>(letter - 'A' + 'a')}) {
+    const std::string directory(1, c);
+    if (IsDirectory(directory)) return directory;
+  }
+  return std::nullopt;
+}
+
+std::string PathIn(const std::string& directory, const std::string& name) {
+  return directory == "." ? name : directory + '/' + name;
+}
+
+// The entry of `directory` that matches `name` ignoring letter case: the
+// exact one if present, else the first in sorted order.
+std::optional<std::string> MatchInDirectory(const std::string& directory, const std::string& name) {
+  if (name.empty()) return std::nullopt;
+  DIR* dir = opendir(directory.c_str());
+  if (dir == nullptr) return std::nullopt;
+  std::optional<std::string> match;
+  while (const dirent* entry = readdir(dir)) {
+    const std::string_view entryName = entry->d_name;
+    if (!SameIgnoringCase(entryName, name)) continue;
+    if (entryName == name) {
+      match = name;
+      break;
+    }
+    if (!match || entryName < *match) match = std::string(entryName);
+  }
+  closedir(dir);
+  return match;
+}
+
+// The path of the existing file that `file` names, if any.
+std::optional<std::string> ExistingPath(const FileHandle& file) {
+  const std::optional<std::string> directory = DriveDirectory(file.drive);
+  if (!directory) return std::nullopt;
+  const std::optional<std::string> name = MatchInDirectory(*directory, HostNameOf(file));
+  if (!name) return std::nullopt;
+  return PathIn(*directory, *name);
+}
+
+// SOURCE_DATE_EPOCH as a moment in UTC, or else the local clock.
+std::tm Now() {
+  std::tm moment{};
+  if (const char* epoch = std::getenv("SOURCE_DATE_EPOCH")) {
+    const char* end = epoch + std::strlen(epoch);
+    long long seconds = -1;
+    const auto [stop, error] = std::from_chars(epoch, end, seconds);
+    const std::time_t t = static_cast<std::time_t>(seconds);
+    if (error == std::errc() && stop == end && seconds >= 0 && t == seconds && gmtime_r(&t, &moment) != nullptr) {
+      return moment;
+    }
+  }
+  const std::time_t now = std::time(nullptr);
+  localtime_r(&now, &moment);
+  return moment;
+}
+
+}  // namespace
+
+struct PosixOs::SavedSignals {
+  struct sigaction actions[kSignalCount];
+  bool replaced[kSignalCount] = {};
+};
+
+PosixOs::PosixOs(Mode mode) : mode_(mode), savedSignals_(std::make_unique<SavedSignals>()) {
+  interrupted = 0;
+  if (mode_ == Mode::kInteractive) EnterRawMode();
+  // The terminal's erase key (mostly DEL) is the program's Backspace.
+  if (terminalRaw != 0 && savedTerminal.c_cc[VERASE] != _POSIX_VDISABLE) eraseKey_ = savedTerminal.c_cc[VERASE];
+  for (std::size_t i = 0; i < kSignalCount; ++i) {
+    const SignalUse& use = kSignalUses[i];
+    struct sigaction& saved = savedSignals_->actions[i];
+    if (sigaction(use.number, nullptr, &saved) != 0) continue;
+    struct sigaction action {};
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;  // the waits for a key use pselect, which a signal always ends
+    switch (use.role) {
+      case SignalRole::kInterrupt:
+        if (saved.sa_handler == SIG_IGN) continue;  // e.g. under nohup: stays ignored
+        action.sa_handler = NoteInterrupt;
+        break;
+      case SignalRole::kIgnore:
+        action.sa_handler = SIG_IGN;
+        break;
+      case SignalRole::kFatal:
+        if (terminalRaw == 0) continue;  // nothing to restore
+        action.sa_handler = RestoreTerminalAndDie;
+        action.sa_flags = SA_RESETHAND | SA_NODEFER;
+        break;
+    }
+    savedSignals_->replaced[i] = sigaction(use.number, &action, nullptr) == 0;
+  }
+}
+
+PosixOs::~PosixOs() {
+  for (std::size_t i = 0; i < files_.size(); ++i) {
+    if (files_[i].fd < 0) continue;
+    FileHandle handle;
+    handle.host = static_cast<int>(i);
+    FileClose(handle);
+  }
+  FlushPrinter();
+  if (printerFd_ >= 0) close(printerFd_);
+  FlushConsole();
+  RestoreTerminal();
+  for (std::size_t i = 0; i < kSignalCount; ++i) {
+    if (savedSignals_->replaced[i]) sigaction(kSignalUses[i].number, &savedSignals_->actions[i], nullptr);
+  }
+}
+
+bool PosixOs::ChangeDirectory(const std::string& dir) { return chdir(dir.c_str()) == 0; }
+
+// Console.
+
+void PosixOs::ConsoleOut(char c) {
+  console_ += c;
+  if (console_.size() >= kIoBlock) FlushConsole();
+}
+
+void PosixOs::ConsoleText(std::string_view text) {
+  console_ += text;
+  if (console_.size() >= kIoBlock) FlushConsole();
+}
+
+void PosixOs::FlushConsole() {
+  if (console_.empty()) return;
+  WriteAll(STDOUT_FILENO, console_.data(), console_.size());  // a closed console drops it
+  console_.clear();
+}
+
+void PosixOs::DiagnosticText(std::string_view text) { WriteAll(STDERR_FILENO, text.data(), text.size()); }
+
+// Keyboard.
+
+// One byte of standard input that a poll or pselect found ready: the byte,
+// kInputEnded at the end (or on an error), kNothingYet if none came.
+int PosixOs::ReadInputByte() {
+  for (;;) {
+    unsigned char c = 0;
+    const ssize_t n = read(STDIN_FILENO, &c, 1);
+    if (n == 1) return c;
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return kNothingYet;
+    inputEnded_ = true;
+    return kInputEnded;
+  }
+}
+
+// Waits for the next byte of standard input. The interrupt signals stay
+// blocked except inside pselect, so one that arrives just before the wait
+// still ends it.
+int PosixOs::WaitForInputByte() {
+  if (interrupted != 0) return kInterrupted;
+  if (pendingKey_) {
+    const std::uint8_t key = *pendingKey_;
+    pendingKey_.reset();
+    return key;
+  }
+  if (mode_ == Mode::kBatch || inputEnded_) return kInputEnded;
+
+  sigset_t interrupts;
+  sigset_t normal;
+  sigemptyset(&interrupts);
+  for (const SignalUse& use : kSignalUses) {
+    if (use.role == SignalRole::kInterrupt) sigaddset(&interrupts, use.number);
+  }
+  sigprocmask(SIG_BLOCK, &interrupts, &normal);
+  sigset_t waiting = normal;
+  for (const SignalUse& use : kSignalUses) {
+    if (use.role == SignalRole::kInterrupt) sigdelset(&waiting, use.number);
+  }
+  int result = kNothingYet;
+  while (result == kNothingYet) {
+    if (interrupted != 0) {
+      result = kInterrupted;
+      break;
+    }
+    fd_set readable;
+    FD_ZERO(&readable);
+    FD_SET(STDIN_FILENO, &readable);
+    const int ready = pselect(STDIN_FILENO + 1, &readable, nullptr, nullptr, nullptr, &waiting);
+    if (ready < 0 && errno == EINTR) continue;
+    if (ready < 0) {
+      inputEnded_ = true;
+      result = kInputEnded;
+    } else {
+      result = ReadInputByte();
+    }
+  }
+  sigprocmask(SIG_SETMASK, &normal, nullptr);
+  return result;
+}
+
+// The next key, after the console has been brought up to date. A signal
+// gives Control-C; LF and the end of the input give CR; the terminal's erase
+// key gives Backspace.
+std::uint8_t PosixOs::TakeKey(bool echo) {
+  FlushConsole();
+  const int c = WaitForInputByte();
+  if (c == kInterrupted) {
+    interrupted = 0;
+    return kControlC;
+  }
+  std::uint8_t key = static_cast<std::uint8_t>(c);
+  if (c == kInputEnded || c == kLineFeed) key = kCarriageReturn;
+  if (eraseKey_ && c == *eraseKey_) key = kBackspace;
+  if (echo) ConsoleOut(static_cast<char>(key));
+  return key;
+}
+
+std::uint8_t PosixOs::ConsoleInEcho() { return TakeKey(true); }
+std::uint8_t PosixOs::KeyRaw() { return TakeKey(false); }
+
+// Called once per listing character: only every kPollInterval-th call asks
+// standard input, and then the console is brought up to date as well.
+bool PosixOs::KeyWaiting() {
+  if (interrupted != 0 || pendingKey_) return true;
+  if (mode_ == Mode::kBatch || inputEnded_) return false;
+  if (pollCountdown_ > 0) {
+    --pollCountdown_;
+    return false;
+  }
+  pollCountdown_ = kPollInterval - 1;
+  FlushConsole();
+  pollfd input{STDIN_FILENO, POLLIN, 0};
+  if (poll(&input, 1, 0) <= 0) return interrupted != 0;
+  const int c = ReadInputByte();
+  if (c >= 0) pendingKey_ = static_cast<std::uint8_t>(c);
+  return c >= 0 || interrupted != 0;
+}
+
+// Printer.
+
+void PosixOs::PrinterOut(char c) {
+  if (printerFd_ < 0 && !printerFailed_) {
+    printerFd_ = OpenPath(kPrinterFile, O_WRONLY | O_CREAT | O_APPEND, 0666);
+    printerFailed_ = printerFd_ < 0;
+    if (printerFailed_) DiagnosticText("trevanik: cannot write PRINTER.TXT\n");
+  }
+  if (printerFailed_) return;
+  printer_ += c;
+  if (printer_.size() >= kIoBlock) FlushPrinter();
+}
+
+void PosixOs::FlushPrinter() {
+  if (printer_.empty()) return;
+  if (!WriteAll(printerFd_, printer_.data(), printer_.size())) {
+    printerFailed_ = true;
+    DiagnosticText("trevanik: cannot write PRINTER.TXT\n");
+  }
+  printer_.clear();
+}
+
+// Files.
+
+PosixOs::OpenFile* PosixOs::Find(const FileHandle& file) {
+  if (file.host < 0 || static_cast<std::size_t>(file.host) >= files_.size()) return nullptr;
+  OpenFile& open = files_[static_cast<std::size_t>(file.host)];
+  return open.fd >= 0 ? &open : nullptr;
+}
+
+const PosixOs::OpenFile* PosixOs::Find(const FileHandle& file) const {
+  return const_cast<PosixOs*>(this)->Find(file);
+}
+
+void PosixOs::Attach(FileHandle& file, int fd, bool writing, std::string path) {
+  auto slot = std::find_if(files_.begin(), files_.end(), [](const OpenFile& f) { return f.fd < 0; });
+  if (slot == files_.end()) slot = files_.insert(files_.end(), OpenFile{});
+  slot->fd = fd;
+  slot->writing = writing;
+  slot->path = std::move(path);
+  slot->buffer.assign(kIoBlock, 0);
+  file.host = static_cast<int>(slot - files_.begin());
+  file.record = 0;
+}
+
+bool PosixOs::FileOpen(FileHandle& file) {
+  if (file.host >= 0) FileClose(file);
+  const std::optional<std::string> path = ExistingPath(file);
+  if (!path) return false;
+  // O_NONBLOCK keeps a FIFO from hanging the open; it is refused below.
+  const int fd = OpenPath(*path, O_RDONLY | O_NOFOLLOW | O_NONBLOCK);
+  if (fd < 0) return false;
+  struct stat status;
+  if (fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
+    close(fd);
+    return false;
+  }
+  Attach(file, fd, false, *path);
+  return true;
+}
+
+bool PosixOs::FileCreate(FileHandle& file) {
+  if (file.host >= 0) FileClose(file);
+  std::string name = HostNameOf(file);
+  const std::optional<std::string> directory = DriveDirectory(file.drive);
+  if (name.empty() || !directory) return false;
+  if (const std::optional<std::string> match = MatchInDirectory(*directory, name)) {
+    name = *match;
+  } else {
+    std::transform(name.begin(), name.end(), name.begin(), AsciiUpper);
+  }
+  const std::string path = PathIn(*directory, name);
+  const int fd = OpenPath(path, O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW, 0666);
+  if (fd < 0) return false;
+  Attach(file, fd, true, path);
+  return true;
+}
+
+// Puts the file position at `record`, the data in hand given up.
+bool PosixOs::Seek(OpenFile& open, std::uint32_t record) {
+  open.bufferLength = 0;
+  open.bufferPosition = 0;
+  open.nextRecord = record;
+  return lseek(open.fd, static_cast<off_t>(record) * static_cast<off_t>(kRecordSize), SEEK_SET) >= 0;
+}
+
+bool PosixOs::Refill(OpenFile& open) {
+  ssize_t n;
+  do {
+    n = read(open.fd, open.buffer.data(), open.buffer.size());
+  } while (n < 0 && errno == EINTR);
+  open.bufferLength = n > 0 ? static_cast<std::size_t>(n) : 0;
+  open.bufferPosition = 0;
+  return n > 0;
+}
+
+std::size_t PosixOs::FileReadNext(FileHandle& file, Record& buffer) {
+  OpenFile* open = Find(file);
+  if (open == nullptr || open->writing) return 0;
+  if (file.record != open->nextRecord && !Seek(*open, file.record)) return 0;
+  std::size_t count = 0;
+  while (count < kRecordSize) {
+    if (open->bufferPosition == open->bufferLength && !Refill(*open)) break;
+    const std::size_t n = std::min(kRecordSize - count, open->bufferLength - open->bufferPosition);
+    std::memcpy(buffer.data() + count, open->buffer.data() + open->bufferPosition, n);
+    open->bufferPosition += n;
+    count += n;
+  }
+  if (count == 0) return 0;
+  std::fill(buffer.begin() + static_cast<std::ptrdiff_t>(count), buffer.end(), 0);
+  file.record = ++open->nextRecord;
+  return count;
+}
+
+// Writes out what is buffered; after one failure, every later call fails.
+bool PosixOs::FlushWrites(OpenFile& open) {
+  if (!open.failed && !WriteAll(open.fd, open.buffer.data(), open.bufferLength)) open.failed = true;
+  open.bufferLength = 0;
+  return !open.failed;
+}
+
+bool PosixOs::FileWriteNext(FileHandle& file, const Record& buffer) {
+  OpenFile* open = Find(file);
+  if (open == nullptr || !open->writing || open->failed) return false;
+  if (file.record != open->nextRecord && !(FlushWrites(*open) && Seek(*open, file.record))) {
+    open->failed = true;
+    return false;
+  }
+  if (open->bufferLength + kRecordSize > open->buffer.size() && !FlushWrites(*open)) return false;
+  std::memcpy(open->buffer.data() + open->bufferLength, buffer.data(), kRecordSize);
+  open->bufferLength += kRecordSize;
+  file.record = ++open->nextRecord;
+  return true;
+}
+
+bool PosixOs::FileClose(FileHandle& file) {
+  OpenFile* open = Find(file);
+  file.host = -1;
+  if (open == nullptr) return false;
+  bool written = !open->writing || FlushWrites(*open);
+  if (close(open->fd) != 0) written = false;  // not retried: the descriptor is gone either way
+  *open = OpenFile{};
+  return written;
+}
+
+void PosixOs::FileDelete(FileHandle& file) {
+  std::optional<std::string> path;
+  if (const OpenFile* open = Find(file)) {
+    path = open->path;
+    FileClose(file);
+  } else {
+    path = ExistingPath(file);
+  }
+  if (path) unlink(path->c_str());
+}
+
+std::string PosixOs::HostFileName(const FileHandle& file) const {
+  if (const OpenFile* open = Find(file)) return open->path;
+  return HostNameOf(file);
+}
+
+// Date and time.
+
+SystemDateValue PosixOs::SystemDate() {
+  const std::tm moment = Now();
+  return {moment.tm_year + 1900, moment.tm_mon + 1, moment.tm_mday};
+}
+
+SystemTimeValue PosixOs::SystemTime() {
+  const std::tm moment = Now();
+  return {moment.tm_hour, moment.tm_min, moment.tm_sec};
+}
+
+}  // namespace trevanik

@@ -1,0 +1,99 @@
+// posix_os.h - the POSIX host: drives as directories, the terminal as keyboard and console
+//
+// Drive 0 is the current directory; drives 1 to 15 (A to O) are its
+// subdirectories named by the letter, upper case preferred to lower case.
+// File names match ignoring letter case. The keyboard is standard input, the
+// console standard output, the printer the file PRINTER.TXT (appended to).
+// SIGINT, SIGTERM and SIGHUP arrive as a waiting Control-C key.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "os/os_services.h"
+
+namespace trevanik {
+
+class PosixOs final : public OsServices {
+ public:
+  enum class Mode {
+    kInteractive,  // the dialogue reads standard input; a terminal goes raw
+    kBatch,        // standard input is never read; only signals are keys
+  };
+
+  explicit PosixOs(Mode mode);
+  ~PosixOs() override;
+  PosixOs(const PosixOs&) = delete;
+  PosixOs& operator=(const PosixOs&) = delete;
+
+  // Makes `dir` the current directory; answers false when that fails.
+  static bool ChangeDirectory(const std::string& dir);
+
+  // OsServices.
+  void ConsoleOut(char c) override;
+  void ConsoleText(std::string_view text) override;
+  void FlushConsole() override;
+  std::uint8_t ConsoleInEcho() override;
+  bool KeyWaiting() override;
+  std::uint8_t KeyRaw() override;
+  void PrinterOut(char c) override;
+  void DiagnosticText(std::string_view text) override;
+  bool FileOpen(FileHandle& file) override;
+  bool FileCreate(FileHandle& file) override;
+  std::size_t FileReadNext(FileHandle& file, Record& buffer) override;
+  bool FileWriteNext(FileHandle& file, const Record& buffer) override;
+  bool FileClose(FileHandle& file) override;
+  void FileDelete(FileHandle& file) override;
+  std::string HostFileName(const FileHandle& file) const override;
+  SystemDateValue SystemDate() override;
+  SystemTimeValue SystemTime() override;
+
+ private:
+  // One open file; FileHandle::host is its index in files_.
+  struct OpenFile {
+    int fd = -1;                       // -1: the slot is free
+    bool writing = false;              // made by FileCreate
+    bool failed = false;               // a write failed: nothing more succeeds
+    std::string path;                  // as found on disk, from the current directory
+    std::vector<std::uint8_t> buffer;  // kIoBlock bytes
+    std::size_t bufferLength = 0;      // bytes read ahead, or bytes not yet written
+    std::size_t bufferPosition = 0;    // reading: the next byte to deliver
+    std::uint32_t nextRecord = 0;      // the record the data in hand goes on with
+  };
+
+  // What waiting for one byte of standard input gave, besides the byte.
+  static constexpr int kInputEnded = -1;
+  static constexpr int kInterrupted = -2;  // a signal, standing for Control-C
+  static constexpr int kNothingYet = -3;
+
+  OpenFile* Find(const FileHandle& file);
+  const OpenFile* Find(const FileHandle& file) const;
+  void Attach(FileHandle& file, int fd, bool writing, std::string path);
+  bool Seek(OpenFile& open, std::uint32_t record);
+  bool Refill(OpenFile& open);
+  bool FlushWrites(OpenFile& open);
+  int ReadInputByte();
+  int WaitForInputByte();
+  std::uint8_t TakeKey(bool echo);
+  void FlushPrinter();
+
+  Mode mode_;
+  std::string console_;                     // not yet written to standard output
+  std::string printer_;                     // not yet written to PRINTER.TXT
+  int printerFd_ = -1;
+  bool printerFailed_ = false;
+  std::optional<std::uint8_t> pendingKey_;  // read by a poll, not yet taken
+  std::optional<std::uint8_t> eraseKey_;    // the terminal's erase key, taken as Backspace
+  bool inputEnded_ = false;                 // standard input is at its end
+  unsigned pollCountdown_ = 0;              // KeyWaiting calls until the next real poll
+  std::vector<OpenFile> files_;
+  struct SavedSignals;                      // the dispositions this host replaced
+  std::unique_ptr<SavedSignals> savedSignals_;
+};
+
+}  // namespace trevanik
