@@ -1,0 +1,241 @@
+// report_test.cpp - error lines, the symbol reference table and the end summary
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "output/listing_writer.h"
+#include "output/report.h"
+#include "support/harness.h"
+
+namespace trevanik {
+namespace {
+
+constexpr std::string_view kPass3 = "PASS # 3 - PRODUCING [PRN] FILE\r\n\n";
+
+std::string Golden(const std::string& name) {
+  std::ifstream in(std::string(TREVANIK_SOURCE_DIR) + "/tests/output/golden/" + name, std::ios::binary);
+  EXPECT_TRUE(in.good()) << name;
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+std::string AfterPass3(const std::string& console) {
+  const std::size_t at = console.find(kPass3);
+  if (at == std::string::npos) return "<no pass 3>";
+  return console.substr(at + kPass3.size());
+}
+
+std::size_t Occurrences(const std::string& text, std::string_view part) {
+  std::size_t n = 0;
+  for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
+  return n;
+}
+
+NameBuffer Name(std::string_view text) {
+  NameBuffer name;
+  name.length = static_cast<std::uint8_t>(text.size());
+  for (std::size_t i = 0; i < text.size(); ++i) name.chars[i] = text[i];
+  return name;
+}
+
+TEST(ErrorMessage, EveryLetterHasItsText) {
+  struct Case {
+    char letter;
+    std::string_view message;
+  };
+  const Case cases[] = {
+      {'A', "Arithmetic overflow"},           {'B', "Inbalance of brackets"},
+      {'I', "Illegal character in text"},     {'M', "Multiple definition of symbol"},
+      {'O', "Arithmetic stack overflow"},     {'P', "Phase error between passes"},
+      {'S', "Syntax error"},                  {'U', "Undefined symbol referenced"},
+      {'V', "Value is out of range"},         {'Z', "Division by zero attempted"},
+      {'W', "Reserved word used as symbol"},  {'R', "Target not within range"},
+      {'L', "Line too long"},                 {'Q', ""},
+      {' ', ""},                              {'a', ""},
+  };
+  for (const Case& c : cases) EXPECT_EQ(ErrorMessage(c.letter), c.message) << c.letter;
+}
+
+// A context of its own, listing to the console.
+class ReportTest : public ::testing::Test {
+ protected:
+  ReportTest() : ctx_(os_) {
+    ctx_.symbols.Reset();
+    ctx_.listing.destination = kToConsole;
+  }
+  void Define(std::string_view name, std::uint16_t value) { ctx_.symbols.Insert(Name(name), {value, 0}); }
+
+  MemoryOs os_;
+  RunContext ctx_;
+};
+
+TEST_F(ReportTest, ErrorLineTextAndCount) {
+  ctx_.emission.errorLetter = 'U';
+  ctx_.listing.linesLeft = 10;
+  PrintErrorLine(ctx_);
+  EXPECT_EQ(os_.Console(), "* E r r o r   --------   :Undefined symbol referenced\r\n");
+  EXPECT_EQ(ctx_.listing.linesLeft, 9);
+}
+
+TEST_F(ReportTest, ErrorLineOnAFullPageStartsTheNext) {
+  ctx_.emission.errorLetter = 'S';
+  ctx_.listing.linesLeft = 0;
+  ctx_.listing.pageNumber = 2;
+  PrintErrorLine(ctx_);
+  EXPECT_EQ(os_.Console(),
+            "\r\n\r\n\r\n\r\n\r\n\r\n.........TREVANIK                      VER 3.8                PAGE 3\r\n\r\n\r\n"
+            "* E r r o r   --------   :Syntax error\r\n");
+  EXPECT_EQ(ctx_.listing.linesLeft, 56);
+}
+
+TEST_F(ReportTest, SymbolEntryIsTwentyFiveCharacters) {
+  Define("A1", 3);
+  Define("LONGEST_NAME_15", 0xBEEF);
+  ctx_.listing.linesLeft = 0;
+  PrintSymbolTable(ctx_);
+  EXPECT_NE(os_.Console().find("\r\n0003 = A1                BEEF = LONGEST_NAME_15   \r\n\r\nTOTAL SYMBOLS DEFINED = 2\r\n\r\n"),
+            std::string::npos)
+      << os_.Console();
+  EXPECT_EQ(ctx_.listing.symbolsListed, 2);
+}
+
+TEST_F(ReportTest, TableFillsThePageFirst) {
+  ctx_.listing.linesLeft = 3;
+  PrintSymbolTable(ctx_);
+  std::string start;
+  for (int i = 0; i < 3 + 6; ++i) start += "\r\n";  // the rest of the page, then the page break
+  start += ".........TREVANIK                      VER 3.8                PAGE 2\r\n\r\n\r\n"
+           "     ********** S Y M B O L  R E F E R E N C E   T A B L E  **********\r\n\r\n";
+  EXPECT_EQ(os_.Console().substr(0, start.size()), start);
+  EXPECT_EQ(ctx_.listing.pageNumber, 2);
+}
+
+TEST_F(ReportTest, FourSymbolsGiveAFullRowAndOneMore) {
+  Define("W4", 4);
+  Define("W3", 3);
+  Define("W2", 2);
+  Define("W1", 1);
+  ctx_.listing.linesLeft = 0;
+  PrintSymbolTable(ctx_);
+  const std::string heading = "     ********** S Y M B O L  R E F E R E N C E   T A B L E  **********\r\n\r\n";
+  const std::string rows = "0001 = W1                0002 = W2                0003 = W3                \r\n"
+                           "0004 = W4                \r\n";
+  const std::string total = "\r\nTOTAL SYMBOLS DEFINED = 4\r\n\r\n";
+  EXPECT_TRUE(os_.Console().ends_with(heading + rows + total)) << os_.Console();
+  EXPECT_EQ(ctx_.listing.linesLeft, 53);  // one full row counted
+}
+
+TEST_F(ReportTest, UnreferencedPredefinedNamesAreLeftOut) {
+  ctx_.symbols.Find(Name("PSW"))->flags = 0;  // referred to by the source
+  ctx_.listing.linesLeft = 0;
+  PrintSymbolTable(ctx_);
+  EXPECT_TRUE(os_.Console().ends_with(
+      "**********\r\n\r\n00D0 = PSW               \r\n\r\nTOTAL SYMBOLS DEFINED = 1\r\n\r\n"))
+      << os_.Console();
+}
+
+TEST(SymbolTableRun, PredefinedNameListedOnlyWhenReferred) {
+  const testing::AssemblyRun run = testing::Assemble("        MOV     A,PSW\r\n        END\r\n", ".0ZX");
+  const std::string listing = AfterPass3(run.console);
+  EXPECT_NE(listing.find("\r\n00D0 = PSW               \r\n\r\nTOTAL SYMBOLS DEFINED = 1\r\n"), std::string::npos)
+      << listing;
+  EXPECT_EQ(listing.find("= ACC"), std::string::npos);
+}
+
+// Whole listings checked against their expected files.
+TEST(ReportGolden, SourceWhoseFirstStatementIsEnd) {
+  const testing::AssemblyRun run = testing::Assemble("        END\r\n", ".0Z0", [](MemoryOs& os) {
+    os.SetDateTime({2026, 12, 21}, {23, 59, 58});
+  });
+  EXPECT_EQ(run.status, kExitClean);
+  ASSERT_TRUE(run.prn.has_value());
+  EXPECT_EQ(*run.prn, Golden("end_only.prn"));
+}
+
+TEST(ReportGolden, FullLastRowGivesTwoBlankLinesBeforeTheTotal) {
+  const testing::AssemblyRun run = testing::Assemble(Golden("full_row.h51"), ".0Z0");
+  ASSERT_TRUE(run.prn.has_value());
+  EXPECT_EQ(*run.prn, Golden("full_row.prn"));
+}
+
+TEST(ReportGolden, TableRunsOnToASecondPageWithoutItsHeading) {
+  const testing::AssemblyRun run = testing::Assemble(Golden("many_symbols.h51"), ".0Z0");
+  ASSERT_TRUE(run.prn.has_value());
+  EXPECT_EQ(*run.prn, Golden("many_symbols.prn"));
+}
+
+TEST(ReportGolden, ListingOffShowsFaultyLinesWithAPageBreakBeforeThe58th) {
+  const testing::AssemblyRun run = testing::Assemble(Golden("listing_off.h51"), ".0ZZ");
+  EXPECT_EQ(run.status, kExitFaulty);
+  EXPECT_EQ(AfterPass3(run.console), Golden("listing_off.txt"));
+  EXPECT_FALSE(run.prn.has_value());
+  EXPECT_FALSE(run.hex.has_value());
+}
+
+TEST(ShowFaultyLine, LineEndsWithCrLfWhateverFollowedTheCr) {
+  const testing::AssemblyRun run = testing::Assemble("        MOV A,#300\r         NOP\r\n        END\r\n", ".0ZZ");
+  EXPECT_EQ(AfterPass3(run.console),
+            "V 0000 742C             MOV A,#300\r\n* E r r o r   --------   :Value is out of range\r\n\r\n"
+            "1 ERROR(S) FOUND\r\nEND OF ASSEMBLY\r\n\n03-05-1987\r\n09:04:07\r\n");
+}
+
+TEST(ShowFaultyLine, CleanSourceShowsOnlyTheSummary) {
+  const testing::AssemblyRun run = testing::Assemble("        NOP\r\n        END\r\n", ".0ZZ");
+  EXPECT_EQ(AfterPass3(run.console), "NO ERROR(S) FOUND\r\nEND OF ASSEMBLY\r\n\n03-05-1987\r\n09:04:07\r\n");
+}
+
+// The summary.
+TEST_F(ReportTest, SummaryTextDateAndTime) {
+  struct Case {
+    std::uint16_t errors;
+    SystemDateValue date;
+    SystemTimeValue time;
+    const char* text;
+  };
+  const Case cases[] = {
+      {0, {1987, 3, 5}, {9, 4, 7}, "NO ERROR(S) FOUND\r\nEND OF ASSEMBLY\r\n\n03-05-1987\r\n09:04:07\r\n"},
+      {12, {2026, 12, 21}, {23, 59, 58}, "12 ERROR(S) FOUND\r\nEND OF ASSEMBLY\r\n\n12-21-2026\r\n23:59:58\r\n"},
+      {1, {2000, 1, 1}, {0, 0, 0}, "1 ERROR(S) FOUND\r\nEND OF ASSEMBLY\r\n\n01-01-2000\r\n00:00:00\r\n"},
+      {65535, {1999, 10, 31}, {10, 10, 10}, "65535 ERROR(S) FOUND\r\nEND OF ASSEMBLY\r\n\n10-31-1999\r\n10:10:10\r\n"},
+  };
+  for (const Case& c : cases) {
+    MemoryOs os;
+    RunContext ctx(os);
+    os.SetDateTime(c.date, c.time);
+    ctx.emission.errorCount = c.errors;
+    ctx.listing.destination = kToPrinter;
+    PrintSummary(ctx);
+    EXPECT_EQ(os.Printer(), c.text);
+    EXPECT_TRUE(os.Console().empty());
+  }
+}
+
+TEST_F(ReportTest, SummaryWithTheListingOffGoesToTheConsole) {
+  ctx_.listing.destination = kNoFile;
+  PrintSummary(ctx_);
+  EXPECT_EQ(os_.Console(), "NO ERROR(S) FOUND\r\nEND OF ASSEMBLY\r\n\n03-05-1987\r\n09:04:07\r\n");
+  EXPECT_EQ(ctx_.listing.destination, kToConsole);
+}
+
+TEST(SummaryRun, ShownOnceWhereverTheListingGoes) {
+  const std::string source = "        MOV A,#300\r\n        END\r\n";
+  const struct {
+    const char* suffix;
+    std::size_t console;
+    std::size_t printer;
+    std::size_t file;
+  } cases[] = {{".00X", 1, 0, 0}, {".00Y", 1, 1, 0}, {".000", 1, 0, 1}, {".00Z", 1, 0, 0}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.suffix);
+    const testing::AssemblyRun run = testing::Assemble(source, c.suffix);
+    EXPECT_EQ(Occurrences(run.console, "1 ERROR(S) FOUND\r\nEND OF ASSEMBLY\r\n"), c.console);
+    EXPECT_EQ(Occurrences(run.printer, "1 ERROR(S) FOUND\r\nEND OF ASSEMBLY\r\n"), c.printer);
+    EXPECT_EQ(Occurrences(run.prn.value_or(""), "1 ERROR(S) FOUND\r\nEND OF ASSEMBLY\r\n"), c.file);
+  }
+}
+
+}  // namespace
+}  // namespace trevanik
