@@ -35,8 +35,8 @@ void CloseSource(RunContext& ctx) {
 
 void CreateOutput(RunContext& ctx, std::string_view type, std::uint8_t drive) {
   MakeOutputName(ctx, type, drive);
-  ctx.driver.outputCreated = true;
   if (!ctx.os.FileCreate(ctx.driver.outputFile)) AbortOnOutputFailure(ctx);
+  ctx.driver.outputCreated = true;
   ctx.driver.outputOpen = true;
 }
 
@@ -88,7 +88,9 @@ void EndProgram(RunContext&, int status) { throw ProgramEnd{status}; }
 
 void AbortOnOutputFailure(RunContext& ctx) {
   ctx.os.ConsoleText("\r\nCANNOT WRITE " + DisplayName(ctx.driver.outputFile) + " - Assembly aborted\r\n");
-  ctx.os.FileDelete(ctx.driver.outputFile);
+  // only a file this pass created is ours to delete; one that could not be
+  // created (a protected file, say) stays as it was
+  if (ctx.driver.outputCreated) ctx.os.FileDelete(ctx.driver.outputFile);
   ctx.driver.outputOpen = false;
   ctx.driver.outputCreated = false;
   EndProgram(ctx, kExitAborted);

@@ -1,0 +1,523 @@
+// program_flow_test.cpp - the three passes, the line loop, Control-C and the ways out
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cctype>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "driver/program_flow.h"
+#include "os/memory_os.h"
+#include "support/harness.h"
+#include "support/intel_hex.h"
+
+namespace trevanik {
+namespace {
+
+using namespace std::string_literals;
+
+const std::string kPrompt = "ENTER [H51] FILENAME >> ";
+const std::string kAssembling = "\r\nASSEMBLING PROGRAM PROG.H51\r\n";
+const std::string kPass1 = "\r\nPASS # 1 - PRODUCING SYMBOL TABLE\r\n";
+const std::string kPass2 = "PASS # 2 - PRODUCING [HEX] FILE\r\n";
+const std::string kPass3 = "PASS # 3 - PRODUCING [PRN] FILE\r\n\n";
+const std::string kNoEnd = "\r\nNo END operator found - Assembly aborted\r\n";
+const std::string kTerminated = "\r\nASSEMBLY TERMINATED BY USER ";
+const std::string kDateTime = "03-05-1987\r\n09:04:07\r\n";  // MemoryOs's fixed clock
+const std::string kCleanSummary = "NO ERROR(S) FOUND\r\nEND OF ASSEMBLY\r\n\n" + kDateTime;
+
+const std::string kThreeLines = "\tNOP\r\n\tNOP\r\n\tEND\r\n";
+
+bool EndsWith(const std::string& text, const std::string& tail) {
+  return text.size() >= tail.size() && text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
+}
+
+// One whole run on its own host, kept for inspection.
+struct Flow {
+  std::unique_ptr<MemoryOs> os = std::make_unique<MemoryOs>();
+  int status = -1;
+
+  const std::string& Console() const { return os->Console(); }
+  // The console from just behind the prompt (the typed echo first).
+  std::string AfterPrompt() const {
+    const std::size_t at = Console().find(kPrompt);
+    return at == std::string::npos ? Console() : Console().substr(at + kPrompt.size());
+  }
+  bool Exists(std::uint8_t drive, std::string_view name) const {
+    return os->FileContents(drive, name).has_value();
+  }
+};
+
+Flow RunFlow(std::string_view source, std::string_view typed,
+             const std::function<void(MemoryOs&)>& setup = {}) {
+  Flow flow;
+  flow.os->AddFile(0, "PROG.H51", source);
+  flow.os->TypeKeys(std::string("PROG") + std::string(typed) + "\r");
+  if (setup) setup(*flow.os);
+  flow.status = RunAssembler(*flow.os);
+  return flow;
+}
+
+Flow RunBatch(std::string_view fileName, std::string_view source, std::string line) {
+  Flow flow;
+  flow.os->AddFile(0, fileName, source);
+  RunSettings settings;
+  settings.typedLine = std::move(line);
+  flow.status = RunAssembler(*flow.os, settings);
+  return flow;
+}
+
+// --- Progress messages and their order ---
+
+TEST(ProgramFlow, ShowsPassMessagesInOrder) {
+  const Flow flow = RunFlow(kThreeLines, "");
+  EXPECT_EQ(flow.status, kExitClean);
+  EXPECT_EQ(flow.AfterPrompt(), "PROG\r\r\n" + kAssembling + kPass1 + kPass2 + kPass3 + kCleanSummary);
+  EXPECT_TRUE(flow.Exists(0, "PROG.HEX"));
+  EXPECT_TRUE(flow.Exists(0, "PROG.PRN"));
+  EXPECT_EQ(flow.os->OpenFiles(), 0u);
+}
+
+TEST(ProgramFlow, HexOptionZSkipsPassTwoAndLeavesAnyHexFileAlone) {
+  const Flow flow = RunFlow(kThreeLines, ".PZP", [](MemoryOs& os) { os.AddFile(0, "PROG.HEX", "old"); });
+  EXPECT_EQ(flow.status, kExitClean);
+  EXPECT_EQ(flow.AfterPrompt(), "PROG.PZP\r\r\n" + kAssembling + kPass1 + kPass3 + kCleanSummary);
+  EXPECT_EQ(flow.os->FileContents(0, "PROG.HEX"), "old");
+  EXPECT_TRUE(flow.Exists(0, "PROG.PRN"));
+}
+
+TEST(ProgramFlow, ListingZShowsOnlyFaultyLinesAndTheSummary) {
+  const Flow flow = RunFlow("\tNOP\r\n\tMOV A,DPTR\r\n\tNOP\r\n\tEND\r\n", ".PPZ");
+  EXPECT_EQ(flow.status, kExitFaulty);
+  EXPECT_EQ(flow.AfterPrompt(),
+            "PROG.PPZ\r\r\n" + kAssembling + kPass1 + kPass2 + kPass3 +
+                "S 0001          " "        MOV A,DPTR\r\n"
+                "* E r r o r   --------   :Syntax error\r\n"
+                "\r\n"
+                "1 ERROR(S) FOUND\r\nEND OF ASSEMBLY\r\n\n" + kDateTime);
+  EXPECT_TRUE(flow.Exists(0, "PROG.HEX"));
+  EXPECT_EQ(flow.os->FileNames(0), (std::vector<std::string>{"PROG.H51", "PROG.HEX"}));
+}
+
+TEST(ProgramFlow, EndAsFirstStatementRunsAllPasses) {
+  const Flow flow = RunFlow("\tEND\r\n\tNOP\r\n", "");
+  EXPECT_EQ(flow.status, kExitClean);
+  EXPECT_EQ(flow.AfterPrompt(), "PROG\r\r\n" + kAssembling + kPass1 + kPass2 + kPass3 + kCleanSummary);
+  const auto hex = flow.os->FileContents(0, "PROG.HEX");
+  ASSERT_TRUE(hex.has_value());
+  const auto image = testing::ParseIntelHex(*hex);
+  ASSERT_TRUE(image.has_value()) << *hex;
+  EXPECT_EQ(image->dataRecords, 0);
+  EXPECT_EQ(image->startAddress, 0);
+  const auto prn = flow.os->FileContents(0, "PROG.PRN");
+  ASSERT_TRUE(prn.has_value());
+  EXPECT_NE(prn->find("        END\r\n"), std::string::npos);
+  EXPECT_NE(prn->find("TOTAL SYMBOLS DEFINED = 0\r\n"), std::string::npos);
+  EXPECT_EQ(prn->find("NOP"), std::string::npos);
+}
+
+// Whatever follows the END line is never read as a line.
+const char* const kAfterEnd[] = {
+    "\x01\x02\x03\x80\x9F garbage\r\n",
+    "\tMOV A,\r\n\tDB (\r\nNOP\r\n",
+    "1ST: 2ND: ???\r\n",
+    "\tIF 1\r\n\tNOP\r\n",
+    "a line that never ends",
+    "\r\r\r\n\n\n",
+    "\tEND\r\n\tEND 5\r\n",
+    "\x1A\x1A\x1A",
+};
+
+class AfterEnd : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(AfterEnd, LinesAfterEndAreNeverRead) {
+  const std::string source = "\tNOP\r\n\tEND\r\n"s + GetParam();
+  const Flow flow = RunFlow(source, "");
+  EXPECT_EQ(flow.status, kExitClean);
+  EXPECT_TRUE(EndsWith(flow.Console(), kCleanSummary)) << flow.Console();
+  const auto prn = flow.os->FileContents(0, "PROG.PRN");
+  ASSERT_TRUE(prn.has_value());
+  EXPECT_EQ(prn->find("NOP"), prn->rfind("NOP")) << *prn;  // only the first line's NOP
+  EXPECT_EQ(prn->find("Error"), std::string::npos) << *prn;
+}
+
+INSTANTIATE_TEST_SUITE_P(ProgramFlow, AfterEnd, ::testing::ValuesIn(kAfterEnd));
+
+TEST(ProgramFlow, EndOnTheLastLineOverridesTheLastLineMark) {
+  for (const std::string& source : {"\tNOP\r\n\tEND"s, "\tNOP\r\n\tEND\r\n"s, "\tNOP\n\tEND\n"s,
+                                   "\tNOP\r\n\tEND\r\n" + std::string(116, '\x1A')}) {
+    const Flow flow = RunFlow(source, "");
+    EXPECT_EQ(flow.status, kExitClean) << flow.Console();
+    EXPECT_TRUE(EndsWith(flow.Console(), kCleanSummary)) << flow.Console();
+  }
+}
+
+struct NoEndCase {
+  const char* name;
+  std::string source;
+};
+
+const NoEndCase kNoEndCases[] = {
+    {"two NOPs",             "\tNOP\r\n\tNOP\r\n"},
+    {"empty source",         ""},
+    {"END in a comment",     "\tNOP ; END\r\n"},
+    {"END in column 1",      "END\r\n"},  // a label named END, not the directive
+    {"END misspelt",         "\tENDS\r\n"},
+    {"END behind 1AH",       "\tNOP\r\n\x1A\tEND\r\n"},
+    {"no final line end",    "\tNOP"},
+};
+
+class NoEnd : public ::testing::TestWithParam<NoEndCase> {};
+
+TEST_P(NoEnd, AbortsInPassOneWithoutFiles) {
+  const Flow flow = RunFlow(GetParam().source, "");
+  EXPECT_EQ(flow.status, kExitAborted);
+  EXPECT_EQ(flow.AfterPrompt(), "PROG\r\r\n" + kAssembling + kPass1 + kNoEnd);
+  EXPECT_EQ(flow.os->FileNames(0), std::vector<std::string>{"PROG.H51"});
+  EXPECT_EQ(flow.os->OpenFiles(), 0u);
+  EXPECT_EQ(flow.os->KeyPolls(), 0u);  // pass 1 never looks at the keyboard
+}
+
+INSTANTIATE_TEST_SUITE_P(ProgramFlow, NoEnd, ::testing::ValuesIn(kNoEndCases),
+                         [](const ::testing::TestParamInfo<NoEndCase>& info) {
+                           std::string name;
+                           for (char c : std::string(info.param.name)) name += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
+                           return name;
+                         });
+
+TEST(ProgramFlow, SymbolsCarryOverAndEveryPassStartsAtZero) {
+  const Flow flow = RunFlow("\tSJMP FWD\r\n\tNOP\r\nFWD:\tSJMP $\r\n\tEND FWD\r\n", "");
+  EXPECT_EQ(flow.status, kExitClean) << flow.Console();
+  const auto image = testing::ParseIntelHex(flow.os->FileContents(0, "PROG.HEX").value_or(""));
+  ASSERT_TRUE(image.has_value());
+  const std::map<std::uint32_t, std::uint8_t> expected{{0, 0x80}, {1, 0x01}, {2, 0x00}, {3, 0x80}, {4, 0xFE}};
+  EXPECT_EQ(image->memory, expected);
+  EXPECT_EQ(image->startAddress, 3);
+}
+
+// --- Exit statuses ---
+
+struct StatusCase {
+  const char* name;
+  std::string source;
+  const char* typed;
+  int status;
+};
+
+const StatusCase kStatusCases[] = {
+    {"clean",                  kThreeLines,                               "",     kExitClean},
+    {"clean listing off",      kThreeLines,                               ".PZZ", kExitClean},
+    {"syntax error",           "\tMOV A,DPTR\r\n\tEND\r\n",               "",     kExitFaulty},
+    {"syntax error, Z Z",      "\tMOV A,DPTR\r\n\tEND\r\n",               ".PZZ", kExitFaulty},
+    {"illegal character",      "\tNOP\x01\r\n\tEND\r\n",                  "",     kExitFaulty},
+    {"overlong line",          "\tNOP" + std::string(140, ' ') + "\r\n\tEND\r\n", ".PPX", kExitFaulty},
+    {"overlong comment",       "\tNOP ;" + std::string(140, '-') + "\r\n\tEND\r\n", ".PPX", kExitClean},
+    {"no END",                 "\tNOP\r\n",                               "",     kExitAborted},
+    {"no source on drive A",   kThreeLines,                               ".APP", kExitAborted},
+};
+
+class ExitStatus : public ::testing::TestWithParam<StatusCase> {};
+
+TEST_P(ExitStatus, TellsHowTheRunEnded) {
+  const StatusCase& c = GetParam();
+  EXPECT_EQ(testing::Assemble(c.source, c.typed).status, c.status);
+}
+
+INSTANTIATE_TEST_SUITE_P(ProgramFlow, ExitStatus, ::testing::ValuesIn(kStatusCases),
+                         [](const ::testing::TestParamInfo<StatusCase>& info) {
+                           std::string name;
+                           for (char c : std::string(info.param.name)) name += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
+                           return name;
+                         });
+
+// --- Control-C and other keys ---
+
+TEST(ControlC, InPassTwoDeletesTheHexFile) {
+  const Flow flow = RunFlow(kThreeLines, "", [](MemoryOs& os) { os.PressKeyAfterPolls(1, kControlC); });
+  EXPECT_EQ(flow.status, kExitAborted);
+  EXPECT_EQ(flow.AfterPrompt(), "PROG\r\r\n" + kAssembling + kPass1 + kPass2 + kTerminated);
+  EXPECT_EQ(flow.os->FileNames(0), std::vector<std::string>{"PROG.H51"});
+  EXPECT_EQ(flow.os->KeyPolls(), 1u);
+  EXPECT_EQ(flow.os->OpenFiles(), 0u);
+}
+
+TEST(ControlC, OnTheSecondLineOfPassTwo) {
+  const Flow flow = RunFlow(kThreeLines, "", [](MemoryOs& os) { os.PressKeyAfterPolls(2, kControlC); });
+  EXPECT_EQ(flow.status, kExitAborted);
+  EXPECT_EQ(flow.os->KeyPolls(), 2u);
+  EXPECT_FALSE(flow.Exists(0, "PROG.HEX"));
+}
+
+TEST(ControlC, PressedInPassOneWaitsForPassTwo) {
+  // waiting from the start; pass 1 never polls, the first poll of pass 2 finds it
+  const Flow flow = RunFlow(kThreeLines, "", [](MemoryOs& os) { os.PressKeyAfterPolls(0, kControlC); });
+  EXPECT_EQ(flow.status, kExitAborted);
+  EXPECT_EQ(flow.AfterPrompt(), "PROG\r\r\n" + kAssembling + kPass1 + kPass2 + kTerminated);
+  EXPECT_EQ(flow.os->KeyPolls(), 1u);
+  EXPECT_FALSE(flow.Exists(0, "PROG.HEX"));
+}
+
+TEST(ControlC, PressedInPassOneWithoutHexWaitsForPassThree) {
+  const Flow flow = RunFlow(kThreeLines, ".PZZ", [](MemoryOs& os) { os.PressKeyAfterPolls(0, kControlC); });
+  EXPECT_EQ(flow.status, kExitAborted);
+  EXPECT_EQ(flow.AfterPrompt(), "PROG.PZZ\r\r\n" + kAssembling + kPass1 + kPass3 + kTerminated);
+  EXPECT_EQ(flow.os->KeyPolls(), 1u);
+  EXPECT_EQ(flow.os->FileNames(0), std::vector<std::string>{"PROG.H51"});
+}
+
+TEST(ControlC, InPassThreeWithoutListingKeepsTheFinishedHexFile) {
+  // three line polls in pass 2, then the first line of pass 3
+  const Flow clean = RunFlow(kThreeLines, ".PPZ");
+  const Flow flow = RunFlow(kThreeLines, ".PPZ", [](MemoryOs& os) { os.PressKeyAfterPolls(4, kControlC); });
+  EXPECT_EQ(flow.status, kExitAborted);
+  EXPECT_EQ(flow.AfterPrompt(), "PROG.PPZ\r\r\n" + kAssembling + kPass1 + kPass2 + kPass3 + kTerminated);
+  EXPECT_EQ(flow.os->FileContents(0, "PROG.HEX"), clean.os->FileContents(0, "PROG.HEX"));
+  EXPECT_TRUE(flow.Exists(0, "PROG.HEX"));
+}
+
+TEST(ControlC, AtTheLastLinePollOfPassThreeDeletesTheListing) {
+  // The run's last poll is the one after the END line of pass 3, when the
+  // listing file has been written; Control-C there still deletes it.
+  const Flow clean = RunFlow(kThreeLines, "");
+  const std::uint64_t lastPoll = clean.os->KeyPolls();
+  ASSERT_GT(lastPoll, 6u);
+  const Flow flow = RunFlow(kThreeLines, "", [&](MemoryOs& os) { os.PressKeyAfterPolls(lastPoll, kControlC); });
+  EXPECT_EQ(flow.status, kExitAborted);
+  EXPECT_TRUE(EndsWith(flow.Console(), kPass3 + kTerminated)) << flow.Console();
+  EXPECT_FALSE(flow.Exists(0, "PROG.PRN"));
+  EXPECT_EQ(flow.os->FileContents(0, "PROG.HEX"), clean.os->FileContents(0, "PROG.HEX"));
+  EXPECT_EQ(flow.os->OpenFiles(), 0u);
+}
+
+TEST(ControlC, WhileAListingLineIsWrittenKeepsTheListingFile) {
+  // poll 4 is the first character poll of the first listing line
+  const Flow flow = RunFlow(kThreeLines, "", [](MemoryOs& os) { os.PressKeyAfterPolls(4, kControlC); });
+  EXPECT_EQ(flow.status, kExitAborted);
+  EXPECT_TRUE(EndsWith(flow.Console(), kPass3 + kTerminated)) << flow.Console();
+  EXPECT_TRUE(flow.Exists(0, "PROG.PRN"));
+  EXPECT_TRUE(flow.Exists(0, "PROG.HEX"));
+  EXPECT_EQ(flow.os->KeyPolls(), 4u);
+  EXPECT_EQ(flow.os->OpenFiles(), 0u);
+}
+
+TEST(ControlC, OtherKeysAreConsumedWithoutEffect) {
+  const Flow clean = RunFlow(kThreeLines, "");
+  const Flow flow = RunFlow(kThreeLines, "", [](MemoryOs& os) {
+    os.PressKeyAfterPolls(1, 'x');
+    os.PressKeyAfterPolls(2, ' ');
+    os.PressKeyAfterPolls(3, kControlS);  // only the listing pauses on it
+  });
+  EXPECT_EQ(flow.status, kExitClean);
+  EXPECT_EQ(flow.Console(), clean.Console());
+  EXPECT_EQ(flow.os->FileContents(0, "PROG.HEX"), clean.os->FileContents(0, "PROG.HEX"));
+  EXPECT_EQ(flow.os->FileContents(0, "PROG.PRN"), clean.os->FileContents(0, "PROG.PRN"));
+}
+
+TEST(ControlC, AKeyBeforeControlCIsThrownAway) {
+  const Flow flow = RunFlow(kThreeLines, "", [](MemoryOs& os) {
+    os.PressKeyAfterPolls(1, 'x');
+    os.PressKeyAfterPolls(2, kControlC);
+  });
+  EXPECT_EQ(flow.status, kExitAborted);
+  EXPECT_EQ(flow.os->KeyPolls(), 2u);
+  EXPECT_FALSE(flow.Exists(0, "PROG.HEX"));
+}
+
+TEST(ControlC, TypedAtThePromptEndsTheProgram) {
+  MemoryOs os;
+  os.AddFile(0, "PROG.H51", kThreeLines);
+  os.TypeKeys("PR\x03");
+  EXPECT_EQ(RunAssembler(os), kExitAborted);
+  EXPECT_TRUE(EndsWith(os.Console(), kTerminated)) << os.Console();
+  EXPECT_EQ(os.Console().find("ASSEMBLING"), std::string::npos);
+  EXPECT_EQ(os.FileNames(0), std::vector<std::string>{"PROG.H51"});
+}
+
+// --- Output files that cannot be written ---
+
+struct WriteFailureCase {
+  const char* name;
+  const char* typed;
+  std::function<void(MemoryOs&)> setup;
+  const char* file;        // named in the message
+  std::uint8_t drive;      // where it would have been
+  bool hexKept;            // PROG.HEX finished on drive 0 before the failure
+};
+
+const std::string kSmallSource = "\tNOP\r\n\tEND\r\n";
+
+const WriteFailureCase kWriteFailures[] = {
+    {"HEX drive missing",    ".PBP", [](MemoryOs& os) { os.SetDriveMissing(2); },  "PROG.HEX", 2, false},
+    {"HEX drive read only",  ".PBP", [](MemoryOs& os) { os.SetDriveReadOnly(2); }, "PROG.HEX", 2, false},
+    {"PRN drive missing",    ".PPC", [](MemoryOs& os) { os.SetDriveMissing(3); },  "PROG.PRN", 3, true},
+    {"PRN drive read only",  ".PPC", [](MemoryOs& os) { os.SetDriveReadOnly(3); }, "PROG.PRN", 3, true},
+    {"HEX disk full",        ".PPZ", [](MemoryOs& os) { os.SetDiskCapacity(kSmallSource.size()); },
+                             "PROG.HEX", 0, false},
+    {"PRN disk full",        ".PPP", [](MemoryOs& os) { os.SetDiskCapacity(kSmallSource.size() + kRecordSize); },
+                             "PROG.PRN", 0, true},
+};
+
+class WriteFailure : public ::testing::TestWithParam<WriteFailureCase> {};
+
+TEST_P(WriteFailure, AbortsWithCannotWrite) {
+  const WriteFailureCase& c = GetParam();
+  const Flow flow = RunFlow(kSmallSource, c.typed, c.setup);
+  EXPECT_EQ(flow.status, kExitAborted);
+  const std::string message = "\r\nCANNOT WRITE "s + c.file + " - Assembly aborted\r\n";
+  EXPECT_TRUE(EndsWith(flow.Console(), message)) << flow.Console();
+  EXPECT_EQ(flow.Console().find(message), flow.Console().size() - message.size());
+  EXPECT_FALSE(flow.Exists(c.drive, c.file));
+  EXPECT_EQ(flow.Exists(0, "PROG.HEX"), c.hexKept);
+  EXPECT_EQ(flow.os->OpenFiles(), 0u);
+}
+
+TEST(ProgramFlow, OutputThatCannotBeCreatedLeavesTheOldFileAlone) {
+  const Flow flow = RunFlow(kSmallSource, ".PBP", [](MemoryOs& os) {
+    os.AddFile(2, "PROG.HEX", "kept");
+    os.SetDriveReadOnly(2);
+  });
+  EXPECT_EQ(flow.status, kExitAborted);
+  EXPECT_TRUE(EndsWith(flow.Console(), "\r\nCANNOT WRITE PROG.HEX - Assembly aborted\r\n"));
+  EXPECT_EQ(flow.os->FileContents(2, "PROG.HEX"), "kept");
+}
+
+INSTANTIATE_TEST_SUITE_P(ProgramFlow, WriteFailure, ::testing::ValuesIn(kWriteFailures),
+                         [](const ::testing::TestParamInfo<WriteFailureCase>& info) {
+                           std::string name;
+                           for (char c : std::string(info.param.name)) name += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
+                           return name;
+                         });
+
+// --- A source that goes away between passes ---
+
+// Passes everything to a MemoryOs, and deletes the source when it has
+// been closed `closes` times.
+class VanishingSourceOs final : public OsServices {
+ public:
+  VanishingSourceOs(MemoryOs& inner, int closes) : inner_(inner), closesLeft_(closes) {}
+
+  void ConsoleOut(char c) override { inner_.ConsoleOut(c); }
+  void ConsoleText(std::string_view text) override { inner_.ConsoleText(text); }
+  void FlushConsole() override { inner_.FlushConsole(); }
+  std::uint8_t ConsoleInEcho() override { return inner_.ConsoleInEcho(); }
+  bool KeyWaiting() override { return inner_.KeyWaiting(); }
+  std::uint8_t KeyRaw() override { return inner_.KeyRaw(); }
+  void PrinterOut(char c) override { inner_.PrinterOut(c); }
+  void DiagnosticText(std::string_view text) override { inner_.DiagnosticText(text); }
+  bool FileOpen(FileHandle& file) override { return inner_.FileOpen(file); }
+  bool FileCreate(FileHandle& file) override { return inner_.FileCreate(file); }
+  std::size_t FileReadNext(FileHandle& file, Record& buffer) override { return inner_.FileReadNext(file, buffer); }
+  bool FileWriteNext(FileHandle& file, const Record& buffer) override { return inner_.FileWriteNext(file, buffer); }
+  bool FileClose(FileHandle& file) override {
+    const bool source = std::string(file.type.data(), file.type.size()) == "H51";
+    const bool closed = inner_.FileClose(file);
+    if (source && --closesLeft_ == 0) {
+      FileHandle gone = file;
+      inner_.FileDelete(gone);
+    }
+    return closed;
+  }
+  void FileDelete(FileHandle& file) override { inner_.FileDelete(file); }
+  std::string HostFileName(const FileHandle& file) const override { return inner_.HostFileName(file); }
+  SystemDateValue SystemDate() override { return inner_.SystemDate(); }
+  SystemTimeValue SystemTime() override { return inner_.SystemTime(); }
+
+ private:
+  MemoryOs& inner_;
+  int closesLeft_;
+};
+
+struct VanishCase {
+  const char* typed;
+  int closes;          // the source goes after this many closes
+  std::string shown;   // the console after the assembling line
+  const char* deleted;  // the output file of the pass that found it gone
+};
+
+const VanishCase kVanishCases[] = {
+    {"",     1, kPass1 + kPass2 + kNoEnd,         "PROG.HEX"},
+    {"",     2, kPass1 + kPass2 + kPass3 + kNoEnd, "PROG.PRN"},
+    {".PZP", 1, kPass1 + kPass3 + kNoEnd,         "PROG.PRN"},
+};
+
+class VanishingSource : public ::testing::TestWithParam<VanishCase> {};
+
+TEST_P(VanishingSource, ReadsAsEmptyAndDeletesThePassOutput) {
+  const VanishCase& c = GetParam();
+  MemoryOs memory;
+  memory.AddFile(0, "PROG.H51", kThreeLines);
+  memory.TypeKeys(std::string("PROG") + c.typed + "\r");
+  VanishingSourceOs os(memory, c.closes);
+  EXPECT_EQ(RunAssembler(os), kExitAborted);
+  const std::string& console = memory.Console();
+  EXPECT_TRUE(EndsWith(console, kAssembling + c.shown)) << console;
+  EXPECT_FALSE(memory.FileContents(0, c.deleted).has_value());
+  EXPECT_FALSE(memory.FileContents(0, "PROG.H51").has_value());
+  EXPECT_EQ(memory.OpenFiles(), 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(ProgramFlow, VanishingSource, ::testing::ValuesIn(kVanishCases));
+
+// --- Batch use ---
+
+TEST(Batch, ShowsNoBannerAndNoPrompt) {
+  const testing::AssemblyRun run = testing::AssembleBatch(kThreeLines, "PROG");
+  EXPECT_EQ(run.status, kExitClean);
+  EXPECT_EQ(run.console, kAssembling + kPass1 + kPass2 + kPass3 + kCleanSummary);
+  EXPECT_EQ(run.diagnostics, "");
+  EXPECT_TRUE(run.hex.has_value());
+  EXPECT_TRUE(run.prn.has_value());
+}
+
+const std::string kFaultySource =
+    "; three faulty lines\r\n"
+    "\r\n"
+    "\tMOV A,DPTR\r\n"
+    "\tNOP\x01\r\n"
+    "\tNOP\r\n"
+    "\tNOP" + std::string(140, ' ') + "\r\n"
+    "\tEND\r\n";
+const std::string kFaultyDiagnostics =
+    "PROG.H51:3: S Syntax error\n"
+    "PROG.H51:4: I Illegal character in text\n"
+    "PROG.H51:6: L Line too long\n";
+
+TEST(Batch, ReportsEachFaultyLineOfPassThreeOnce) {
+  for (const char* options : {"", ".PPZ", ".PPX", ".PZP", ".PPY"}) {
+    const testing::AssemblyRun run = testing::AssembleBatch(kFaultySource, "PROG"s + options);
+    EXPECT_EQ(run.status, kExitFaulty) << options;
+    EXPECT_EQ(run.diagnostics, kFaultyDiagnostics) << options;
+  }
+}
+
+TEST(Batch, CountsLinesOfAnLfOnlySource) {
+  const testing::AssemblyRun run = testing::AssembleBatch("\n\n\tNOP\n\tMOV A,DPTR\n\tEND\n", "PROG.PPZ");
+  EXPECT_EQ(run.diagnostics, "PROG.H51:4: S Syntax error\n");
+}
+
+TEST(Batch, NamesTheSourceAsStoredOnDisk) {
+  const Flow flow = RunBatch("prog.h51", "\tMOV A,DPTR\r\n\tEND\r\n", "PROG.PPZ");
+  EXPECT_EQ(flow.status, kExitFaulty);
+  EXPECT_EQ(flow.os->Diagnostics(), "prog.h51:1: S Syntax error\n");
+  EXPECT_EQ(flow.Console().substr(0, kAssembling.size()), kAssembling);
+}
+
+TEST(Batch, NoDiagnosticsForTheWaysOut) {
+  const testing::AssemblyRun noEnd = testing::AssembleBatch("\tMOV A,DPTR\r\n", "PROG");
+  EXPECT_EQ(noEnd.status, kExitAborted);
+  EXPECT_EQ(noEnd.console, kAssembling + kPass1 + kNoEnd);
+  EXPECT_EQ(noEnd.diagnostics, "");
+  const testing::AssemblyRun badName = testing::AssembleBatch(kThreeLines, "PROGRAMS1");
+  EXPECT_EQ(badName.status, kExitAborted);
+  EXPECT_EQ(badName.console, "BAD FILENAME FORMAT\r\n");
+  const testing::AssemblyRun noSource = testing::AssembleBatch(kThreeLines, "OTHER");
+  EXPECT_EQ(noSource.status, kExitAborted);
+  EXPECT_EQ(noSource.console, "NO SOURCE FILE OF THAT NAME\r\n");
+}
+
+}  // namespace
+}  // namespace trevanik

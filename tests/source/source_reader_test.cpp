@@ -1,0 +1,259 @@
+// source_reader_test.cpp - cutting the source's 128-byte records into lines
+#include <gtest/gtest.h>
+
+#include <cctype>
+#include <cstdint>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "driver/run_context.h"
+#include "os/memory_os.h"
+#include "source/source_reader.h"
+
+namespace trevanik {
+namespace {
+
+using namespace std::string_literals;
+
+std::string Repeat(char c, std::size_t n) { return std::string(n, c); }
+
+// One line as the reader delivered it.
+struct Line {
+  std::string text;
+  char terminator = '\n';  // the character stored behind the CR
+  char letter = ' ';
+
+  bool operator==(const Line&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& out, const Line& line) {
+  out << '"';
+  for (unsigned char c : line.text) {
+    if (c < 0x20 || c >= 0x7F) {
+      out << "\\x" << std::hex << static_cast<int>(c) << std::dec;
+    } else {
+      out << c;
+    }
+  }
+  return out << "\" term=" << static_cast<int>(static_cast<unsigned char>(line.terminator))
+             << " letter='" << line.letter << "'";
+}
+
+class SourceReaderTest : public ::testing::Test {
+ protected:
+  void Open(const std::string& contents) {
+    os_.AddFile(0, "PROG.H51", contents);
+    FileHandle& file = ctx_.driver.sourceFile;
+    file.name = {'P', 'R', 'O', 'G', ' ', ' ', ' ', ' '};
+    file.type = {'H', '5', '1'};
+    ASSERT_TRUE(os_.FileOpen(file));
+    RewindSource(ctx_);
+    ctx_.driver.endMark = kPassGoesOn;
+  }
+
+  Line Next() {
+    ReadLine(ctx_);
+    const LineBuffer& buffer = ctx_.source.line;
+    Line line;
+    line.text.assign(buffer.chars.begin(), buffer.chars.begin() + static_cast<std::ptrdiff_t>(buffer.length));
+    EXPECT_EQ(buffer.chars[buffer.length], kCarriageReturn) << "no CR behind the text";
+    line.terminator = static_cast<char>(buffer.chars[buffer.length + 1]);
+    line.letter = ctx_.emission.errorLetter;
+    return line;
+  }
+
+  // Every line up to the one marked last; fails when the mark comes early
+  // or never.
+  std::vector<Line> ReadAll() {
+    std::vector<Line> lines;
+    for (int guard = 0; guard < 10000; ++guard) {
+      lines.push_back(Next());
+      if (ctx_.driver.endMark == kLastLineRead) return lines;
+      EXPECT_EQ(ctx_.driver.endMark, kPassGoesOn);
+    }
+    ADD_FAILURE() << "the last line was never marked";
+    return lines;
+  }
+
+  MemoryOs os_;
+  RunContext ctx_{os_};
+};
+
+struct ReaderCase {
+  const char* name;
+  std::string file;
+  std::vector<Line> lines;  // the last one carries EndMark FFH
+};
+
+const std::string k130 = Repeat('A', 130);
+
+const ReaderCase kReaderCases[] = {
+    {"tab after AB gives six blanks",  "AB\tC\r\n",              {{"AB      C"}}},
+    {"tab at column 0 gives eight",    "\tX\r\n",                {{"        X"}}},
+    {"tab at column 7 gives one",      "1234567\tX\r\n",         {{"1234567 X"}}},
+    {"tab at column 8 gives eight",    "12345678\tX\r\n",        {{"12345678        X"}}},
+    {"two tabs",                       "\t\tX\r\n",              {{Repeat(' ', 16) + "X"}}},
+    {"empty line is CR LF",            "\r\nEND\r\n",            {{""}, {"END"}}},
+    {"only an empty line",             "\r\n",                   {{""}}},
+    {"lower case kept",                "loop: mov a,r0\r\n",     {{"loop: mov a,r0"}}},
+    {"NUL and DEL dropped silently",   "A\0B\x7F" "C\r\n"s,      {{"ABC"}}},
+    {"codes A0H and up kept",          "A\xA0\xFF" "B\r\n",      {{"A\xA0\xFF" "B"}}},
+    {"1AH inside a line: I, dropped",  "A\x1A" "B\r\nC\r\n",     {{"AB", '\n', 'I'}, {"C"}}},
+    {"80H inside a line: I",           "A\x80" "B\r\n",          {{"AB", '\n', 'I'}}},
+    {"9FH inside a line: I",           "A\x9F" "B\r\n",          {{"AB", '\n', 'I'}}},
+    {"I stays on its own line",        "\x01\r\nB\r\n",          {{"", '\n', 'I'}, {"B"}}},
+    {"CR then another character",      "AB\rXCD\r\n",            {{"AB", 'X'}, {"CD"}}},
+    {"CR then NUL keeps the NUL",      "AB\r\0CD\r\n"s,          {{"AB", '\0'}, {"CD"}}},
+    {"LF-only line ends",              "AB\nCD\n",               {{"AB"}, {"CD"}}},
+    {"LF-only empty line",             "AB\n\nCD\n",             {{"AB"}, {""}, {"CD"}}},
+    {"CR LF LF gives an empty line",   "AB\r\n\nCD\r\n",         {{"AB"}, {""}, {"CD"}}},
+    {"CR CR LF: LF after CR dropped",  "AB\r\r\nCD\r\n",         {{"AB", '\r'}, {"CD"}}},
+    {"CR CR LF twice",                 "AB\r\r\nCD\r\r\nEF\r\n", {{"AB", '\r'}, {"CD", '\r'}, {"EF"}}},
+    {"CR CR CR LF",                    "AB\r\r\r\nCD\r\n",       {{"AB", '\r'}, {""}, {"CD"}}},
+    {"last line without CR",           "AB\r\nCD",               {{"AB"}, {"CD"}}},
+    {"CR at the very end gets LF",     "AB\r",                   {{"AB"}}},
+    {"empty file: one empty line",     "",                       {{""}}},
+    {"1AH behind a line end",          "AB\r\n\x1A" "CD\r\n",    {{"AB"}}},
+    {"1AH padding behind END",         "END\r\n" + Repeat('\x1A', 123), {{"END"}}},
+    {"1AH ends a line without CR",     "AB\r\nCD\x1A\x1A",       {{"AB"}, {"CD", '\n', 'I'}}},
+    {"exactly 130 characters",         k130 + "\r\nB\r\n",       {{k130}, {"B"}}},
+    {"131 characters: L",              k130 + "X\r\nB\r\n",      {{k130, '\n', 'L'}, {"B"}}},
+    {"200 characters: L, next right",  Repeat('A', 200) + "\r\nNEXT\r\n", {{k130, '\n', 'L'}, {"NEXT"}}},
+    {"overlong LF-only line",          Repeat('A', 200) + "\nNEXT\n",     {{k130, '\n', 'L'}, {"NEXT"}}},
+    {"overlong, CR then other char",   Repeat('A', 140) + "\rXNEXT\r\n",  {{k130, 'X', 'L'}, {"NEXT"}}},
+    {"overlong last line without CR",  "B\r\n" + Repeat('A', 140),        {{"B"}, {k130, '\n', 'L'}}},
+    {"';' stored before the cut",      "A ;" + Repeat('C', 200) + "\r\nB\r\n",
+                                       {{"A ;" + Repeat('C', 127)}, {"B"}}},
+    {"';' only after the cut: L",      k130 + ";comment\r\nB\r\n", {{k130, '\n', 'L'}, {"B"}}},
+    {"130 then NUL and DEL: no loss",  k130 + "\0\x7F\r\nB\r\n"s,  {{k130}, {"B"}}},
+    {"tabs count toward 130",          Repeat('\t', 16) + "AB\r\n",   {{Repeat(' ', 128) + "AB"}}},
+    {"tab blanks push a letter out",   Repeat('\t', 16) + "ABC\r\n",  {{Repeat(' ', 128) + "AB", '\n', 'L'}}},
+    {"I then L: I wins",               "\x01" + Repeat('A', 140) + "\r\n", {{k130, '\n', 'I'}}},
+};
+
+class ReaderCases : public SourceReaderTest, public ::testing::WithParamInterface<ReaderCase> {};
+
+TEST_P(ReaderCases, DeliversLines) {
+  Open(GetParam().file);
+  EXPECT_EQ(ReadAll(), GetParam().lines);
+}
+
+INSTANTIATE_TEST_SUITE_P(Source, ReaderCases, ::testing::ValuesIn(kReaderCases),
+                         [](const ::testing::TestParamInfo<ReaderCase>& info) {
+                           std::string name;
+                           for (char c : std::string(info.param.name)) {
+                             name += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
+                           }
+                           return name;
+                         });
+
+// Every code between two letters: dropped, stored, or dropped with I.
+TEST_F(SourceReaderTest, EveryCodeInsideALine) {
+  std::string file;
+  std::vector<Line> expected;
+  for (int code = 0; code < 256; ++code) {
+    if (code == '\t' || code == '\n' || code == '\r') continue;
+    file += "A";
+    file += static_cast<char>(code);
+    file += "B\r\n";
+    const bool dropped = code == 0 || code == 0x7F;
+    const bool illegal = !dropped && (code & 0x60) == 0;
+    Line line;
+    line.text = (dropped || illegal) ? "AB" : "A"s + static_cast<char>(code) + "B";
+    line.letter = illegal ? 'I' : ' ';
+    expected.push_back(line);
+  }
+  Open(file);
+  EXPECT_EQ(ReadAll(), expected);
+}
+
+// A record boundary at every place of a line, between CR and LF included,
+// changes nothing.
+TEST_F(SourceReaderTest, RecordBoundaryAnywhere) {
+  std::string file;
+  std::vector<Line> expected;
+  for (std::size_t n = 0; n <= 130; ++n) {
+    const std::string text = Repeat(static_cast<char>('A' + n % 26), n);
+    file += text + "\r\n";
+    expected.push_back({text});
+  }
+  ASSERT_GT(file.size(), 20 * kRecordSize);
+  Open(file);
+  EXPECT_EQ(ReadAll(), expected);
+}
+
+struct BoundaryCase {
+  std::size_t firstLength;  // the first line's text; its line end follows
+  std::string lineEnd;
+  std::string rest;
+  std::vector<Line> lines;
+};
+
+const BoundaryCase kBoundaryCases[] = {
+    // CR the last byte of record 0, LF the first of record 1
+    {127, "\r\n",   "NEXT\r\n",     {{Repeat('X', 127)}, {"NEXT"}}},
+    // CR LF fills record 0, 1AH is the first byte of record 1
+    {126, "\r\n",   "\x1A" "NEXT\r\n", {{Repeat('X', 126)}}},
+    // CR LF fills record 0 and the file ends there
+    {126, "\r\n",   "",             {{Repeat('X', 126)}}},
+    // CR CR LF with the LF in the next record
+    {126, "\r\r\n", "NEXT\r\n",     {{Repeat('X', 126), '\r'}, {"NEXT"}}},
+    // a bare CR as the last byte of the file, closing record 0
+    {127, "\r",     "",             {{Repeat('X', 127)}}},
+    // a LF-only line end as the last byte of record 0
+    {127, "\n",     "NEXT\n",       {{Repeat('X', 127)}, {"NEXT"}}},
+    // an overlong line whose CR LF straddles the boundary
+    {127, "",       Repeat('Y', 128) + "\r\nNEXT\r\n",  {{Repeat('X', 127) + "YYY", '\n', 'L'}, {"NEXT"}}},
+};
+
+class BoundaryCases : public SourceReaderTest, public ::testing::WithParamInterface<BoundaryCase> {};
+
+TEST_P(BoundaryCases, LineEndsAtRecordBoundary) {
+  const BoundaryCase& c = GetParam();
+  Open(Repeat('X', c.firstLength) + c.lineEnd + c.rest);
+  EXPECT_EQ(ReadAll(), c.lines);
+}
+
+INSTANTIATE_TEST_SUITE_P(Source, BoundaryCases, ::testing::ValuesIn(kBoundaryCases));
+
+TEST_F(SourceReaderTest, CountsLinesAndStartsAgainAfterRewind) {
+  Open("ONE\r\n\r\nTH\x01REE\r\nFOUR\r\n");
+  const std::vector<Line> expected = {{"ONE"}, {""}, {"THREE", '\n', 'I'}, {"FOUR"}};
+  for (int pass = 1; pass <= 3; ++pass) {
+    ctx_.driver.sourceFile.record = 0;
+    RewindSource(ctx_);
+    ctx_.driver.endMark = kPassGoesOn;
+    for (std::uint32_t n = 1; n <= expected.size(); ++n) {
+      EXPECT_EQ(Next(), expected[n - 1]) << "pass " << pass << " line " << n;
+      EXPECT_EQ(ctx_.source.lineNumber, n);
+      EXPECT_EQ(ctx_.driver.endMark, n == expected.size() ? kLastLineRead : kPassGoesOn);
+    }
+  }
+}
+
+TEST_F(SourceReaderTest, ErrorLetterResetAndCountedOncePerLine) {
+  Open("\x01\x02\x03\r\nOK\r\n" + Repeat('\x01', 3) + Repeat('A', 140) + "\r\n");
+  ctx_.emission.errorLetter = 'S';  // left over from the line before
+  EXPECT_EQ(Next(), (Line{"", '\n', 'I'}));
+  EXPECT_EQ(ctx_.emission.errorCount, 1);
+  EXPECT_EQ(Next(), (Line{"OK"}));
+  EXPECT_EQ(Next(), (Line{k130, '\n', 'I'}));
+  EXPECT_EQ(ctx_.emission.errorCount, 2);
+}
+
+TEST_F(SourceReaderTest, ReadsWithinALongFile) {
+  std::string file;
+  std::vector<Line> expected;
+  for (int i = 0; i < 500; ++i) {
+    const std::string text = "\tDB " + std::to_string(i);
+    file += text + (i % 3 == 0 ? "\n" : "\r\n");
+    expected.push_back({"        DB " + std::to_string(i)});
+  }
+  Open(file);
+  EXPECT_EQ(ReadAll(), expected);
+  EXPECT_EQ(ctx_.source.lineNumber, 500u);
+}
+
+}  // namespace
+}  // namespace trevanik

@@ -1,0 +1,135 @@
+// keyword_tables_test.cpp - the mnemonic and reserved operand name tables
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "statement/keyword_tables.h"
+#include "support/harness.h"
+
+namespace trevanik {
+namespace {
+
+NameBuffer Name(std::string_view text) {
+  NameBuffer name;
+  name.length = static_cast<std::uint8_t>(text.size());
+  for (std::size_t i = 0; i < text.size(); ++i) name.chars[i] = text[i];
+  return name;
+}
+
+struct MnemonicRow {
+  const char* name;
+  std::uint8_t instructionClass;
+  std::uint8_t baseOpcode;
+};
+
+// The 57 words of the mnemonic field, written out from the instruction set.
+const MnemonicRow kMnemonics[] = {
+    {"DA", 11, 0xD4},   {"IF", 9, 0x00},    {"DW", 6, 0x00},     {"DS", 7, 0x00},
+    {"DB", 8, 0x00},    {"RL", 11, 0x23},   {"RR", 11, 0x03},    {"JC", 26, 0x40},
+    {"JB", 26, 0x20},   {"JZ", 26, 0x60},   {"ORG", 1, 0x00},    {"EQU", 2, 0x00},
+    {"END", 4, 0x00},   {"SET", 3, 0x00},   {"BIT", 2, 0x00},    {"ADD", 12, 0x20},
+    {"INC", 14, 0x00},  {"DEC", 15, 0x10},  {"MUL", 11, 0xA4},   {"DIV", 11, 0x84},
+    {"ANL", 13, 0x50},  {"ORL", 13, 0x40},  {"XRL", 13, 0x60},   {"CLR", 16, 0xC0},
+    {"CPL", 17, 0xB0},  {"RLC", 11, 0x33},  {"RRC", 11, 0x13},   {"MOV", 18, 0x00},
+    {"POP", 21, 0xD0},  {"XCH", 23, 0xC0},  {"JNC", 26, 0x50},   {"JNB", 26, 0x30},
+    {"JBC", 26, 0x10},  {"RET", 11, 0x22},  {"JMP", 31, 0x00},   {"JNZ", 26, 0x70},
+    {"NOP", 11, 0x00},  {"ADDC", 12, 0x30}, {"CALL", 28, 0x12},  {"SUBB", 12, 0x90},
+    {"SWAP", 11, 0xC4}, {"MOVC", 19, 0x93}, {"MOVX", 20, 0xE0},  {"PUSH", 21, 0xC0},
+    {"SETB", 25, 0xD2}, {"RETI", 11, 0x32}, {"CJNE", 30, 0x00},  {"DJNZ", 29, 0xD5},
+    {"DATA", 2, 0x00},  {"AJMP", 27, 0x01}, {"LJMP", 28, 0x02},  {"SJMP", 26, 0x80},
+    {"XCHD", 24, 0x00}, {"ELSE", 32, 0x00}, {"ACALL", 27, 0x11}, {"ENDIF", 10, 0x00},
+    {"LCALL", 28, 0x12},
+};
+
+TEST(MnemonicTable, FindsEveryWordWithItsClassAndBase) {
+  EXPECT_EQ(std::size(kMnemonics), 57u);
+  EXPECT_EQ(kMnemonicTable.size(), std::size(kMnemonics));
+  for (const MnemonicRow& row : kMnemonics) {
+    const auto* data = SearchKeywordTable<2>(kMnemonicTable, Name(row.name));
+    ASSERT_NE(data, nullptr) << row.name;
+    EXPECT_EQ((*data)[0], row.instructionClass) << row.name;
+    EXPECT_EQ((*data)[1], row.baseOpcode) << row.name;
+  }
+}
+
+TEST(MnemonicTable, CallIsLcall) {
+  const auto* call = SearchKeywordTable<2>(kMnemonicTable, Name("CALL"));
+  const auto* lcall = SearchKeywordTable<2>(kMnemonicTable, Name("LCALL"));
+  ASSERT_NE(call, nullptr);
+  ASSERT_NE(lcall, nullptr);
+  EXPECT_EQ(*call, *lcall);
+  EXPECT_EQ((*call)[0], 28);
+  EXPECT_EQ((*call)[1], 0x12);
+}
+
+TEST(MnemonicTable, MatchesOnlyWholeWordsOfTheSameLength) {
+  for (const char* word : {"X", "A", "MO", "MOVE", "MOVCX", "NO", "NOPS", "ACAL", "ACALLS", "ENDI",
+                           "mov", "Mov", "R0", "DPTR", "ACC", ""}) {
+    EXPECT_EQ(SearchKeywordTable<2>(kMnemonicTable, Name(word)), nullptr) << '"' << word << '"';
+  }
+}
+
+struct OperandRow {
+  const char* name;
+  std::uint8_t code;
+};
+
+const OperandRow kOperandNames[] = {
+    {"A", 0x10},  {"C", 0x31},  {"R0", 0x20}, {"R1", 0x21}, {"R2", 0x22},   {"R3", 0x23},
+    {"R4", 0x24}, {"R5", 0x25}, {"R6", 0x26}, {"R7", 0x27}, {"AB", 0x30}, {"DPTR", 0x32},
+};
+
+TEST(OperandNameTable, FindsEveryReservedName) {
+  EXPECT_EQ(kOperandNameTable.size(), std::size(kOperandNames));
+  for (const OperandRow& row : kOperandNames) {
+    const auto* data = SearchKeywordTable<1>(kOperandNameTable, Name(row.name));
+    ASSERT_NE(data, nullptr) << row.name;
+    EXPECT_EQ((*data)[0], row.code) << row.name;
+  }
+}
+
+TEST(OperandNameTable, ThreeLetterAndOtherNamesAreNotReserved) {
+  for (const char* word : {"ACC", "DPT", "R8", "R01", "B", "PC", "DPTRX", "DPH", "AB1", "a", "r0", ""}) {
+    EXPECT_EQ(SearchKeywordTable<1>(kOperandNameTable, Name(word)), nullptr) << '"' << word << '"';
+  }
+}
+
+// The same look-ups seen through a whole statement.
+struct SpellingCase {
+  const char* line;
+  std::vector<std::uint8_t> bytes;
+  char letter;
+};
+
+const SpellingCase kSpellings[] = {
+    {"  MOV A,#1",      {0x74, 0x01},       ' '},
+    {"  mov a,#1",      {0x74, 0x01},       ' '},
+    {"  Mov A,#1",      {0x74, 0x01},       ' '},
+    {"  mOv a,#1",      {0x74, 0x01},       ' '},
+    {"  MO A,#1",       {},                 'S'},
+    {"  MOVE A,#1",     {},                 'S'},
+    {"  X",             {},                 'S'},
+    {"  CALL 1234H",    {0x12, 0x12, 0x34}, ' '},
+    {"  LCALL 1234H",   {0x12, 0x12, 0x34}, ' '},
+    {"  call 1234H",    {0x12, 0x12, 0x34}, ' '},
+    {"  INC dptr",      {0xA3},             ' '},
+    {"  MUL ab",        {0xA4},             ' '},
+    {"  CLR c",         {0xC3},             ' '},
+    {"  MOV a,r7",      {0xEF},             ' '},
+};
+
+class Spellings : public ::testing::TestWithParam<SpellingCase> {};
+
+TEST_P(Spellings, AreFoundRegardlessOfCase) {
+  const testing::LineResult result = testing::AssembleStatement(GetParam().line);
+  EXPECT_EQ(result.bytes, GetParam().bytes) << GetParam().line;
+  EXPECT_EQ(result.letter, GetParam().letter) << GetParam().line;
+}
+
+INSTANTIATE_TEST_SUITE_P(Keywords, Spellings, ::testing::ValuesIn(kSpellings));
+
+}  // namespace
+}  // namespace trevanik

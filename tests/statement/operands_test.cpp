@@ -1,0 +1,426 @@
+// operands_test.cpp - operand classification, register equates, dispatch and emission
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "statement/class_pattern_table.h"
+#include "statement/statement.h"
+#include "support/harness.h"
+
+namespace trevanik {
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+
+constexpr std::uint8_t kPrefixBits = line_flag::kFirstIndirect | line_flag::kSecondImmediate |
+                                     line_flag::kSecondIndirect | line_flag::kSlashOrQuote;
+constexpr int kAnyFlags = -1;
+
+// A runner in pass 3 that knows a few symbols from pass 1.
+class OperandsTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    runner_.SetPass(1);
+    for (const char* line : {"AB1 EQU 5", "R0_X EQU 6", "A? EQU 7", "COUNT EQU R3", "R7EQ EQU 8007H",
+                             "NEAR EQU 10H"}) {
+      ASSERT_EQ(runner_.Run(line).letter, ' ') << line;
+    }
+    runner_.SetPass(3);
+    runner_.SetLocation(0);
+  }
+
+  testing::StatementRunner runner_;
+};
+
+// --- Classification: codes, values and prefix bits ---
+
+struct ClassifyCase {
+  const char* line;
+  std::uint8_t first;
+  std::uint8_t second;
+  int flags;  // prefix bits of LineFlags, or kAnyFlags
+  std::uint16_t firstValue;
+  std::uint16_t secondValue;
+  char letter;
+};
+
+const ClassifyCase kClassifyCases[] = {
+    // line                     first second flags      value1  value2  letter
+    {"  MOV A,R0",              0x10, 0x20,  0x00,      0,      0,      ' '},
+    {"  MOV A,@R1",             0x10, 0x21,  0x20,      0,      0,      ' '},
+    {"  MOV @R0,#5",            0x20, 0x60,  0x12,      0,      5,      ' '},
+    {"  mov a,r0",              0x10, 0x20,  0x00,      0,      0,      ' '},
+    {"  MOV A , R0",            0x10, 0x20,  0x00,      0,      0,      ' '},
+    {"  MOV   A,   R0   ; c,d", 0x10, 0x20,  0x00,      0,      0,      ' '},
+    {"  MOV A,R7",              0x10, 0x27,  0x00,      0,      0,      ' '},
+    {"  INC A;comment",         0x10, 0x00,  0x00,      0,      0,      ' '},
+    {"  INC DPTR",              0x32, 0x00,  0x00,      0,      0,      ' '},
+    {"  MUL AB",                0x30, 0x00,  0x00,      0,      0,      ' '},
+    {"  CLR C",                 0x31, 0x00,  0x00,      0,      0,      ' '},
+    {"  MOVX A,@DPTR",          0x10, 0x32,  0x20,      0,      0,      ' '},
+    {"  MOVX @DPTR,A",          0x32, 0x10,  0x02,      0,      0,      ' '},
+    {"  ANL C,/ACC.7",          0x31, 0x60,  0x01,      0,      0xE7,   ' '},
+    {"  MOV A,#','",            0x10, 0x60,  0x11,      0,      0x2C,   ' '},
+    {"  MOV A,#';'",            0x10, 0x60,  0x11,      0,      0x3B,   ' '},
+    {"  MOV A,#' '",            0x10, 0x60,  0x11,      0,      0x20,   ' '},
+    {"  MOV 30H,'A'",           0x60, 0x60,  0x01,      0x30,   0x41,   'S'},  // a quote in MOV direct,direct
+    {"  MOV A,AB1",             0x10, 0x60,  0x00,      0,      5,      ' '},
+    {"  MOV A,R0_X",            0x10, 0x60,  0x00,      0,      6,      ' '},
+    {"  MOV A,A?",              0x10, 0x60,  0x00,      0,      7,      ' '},
+    {"  MOV A,ACC",             0x10, 0x60,  0x00,      0,      0xE0,   ' '},
+    {"  MOV \xC1,R0",           0x10, 0x20,  0x00,      0,      0,      ' '},  // C1H folds to A
+    {"  MOV A,#(5)+1",          0x10, 0x60,  0x10,      0,      6,      ' '},
+    {"  NOP (5)",               0x00, 0x00,  0x00,      5,      0,      ' '},
+    {"  NOP ((5))",             0x00, 0x00,  0x00,      5,      0,      ' '},
+    {"  MOV A,(5)",             0x10, 0x00,  0x00,      0,      5,      'S'},  // MOV A has no key 10H
+    {"  MOV A,R0+1",            0x10, 0xC0,  0x00,      0,      1,      'S'},
+    {"  MOV A,R7-1",            0x10, 0xC7,  0x00,      0,      0xFFFF, 'S'},
+    {"  MOV A-2,#1",            0xC0, 0x60,  0x10,      0xFFFE, 1,      'S'},
+    {"  MOV DPTR+1,A",          0xC2, 0x10,  0x00,      1,      0,      'S'},
+    {"  MOV A,(R0)",            0x10, 0x00,  kAnyFlags, 0,      0,      'S'},
+    {"  MOV A,(A+1)",           0x10, 0x00,  kAnyFlags, 0,      1,      'S'},
+    {"  MOV A,# 5",             0x10, 0x00,  kAnyFlags, 0,      0,      'S'},
+    {"  MOV A,@ R0",            0x10, 0x00,  kAnyFlags, 0,      0,      'S'},
+    {"  MOV A,",                0x10, 0x00,  kAnyFlags, 0,      0,      'S'},
+    {"  MOV A,#",               0x10, 0x00,  kAnyFlags, 0,      0,      'S'},
+    {"  MOV ,A",                0x00, 0x00,  kAnyFlags, 0,      0,      'S'},
+    {"  MOV A,R0,R1",           0x10, 0x20,  kAnyFlags, 0,      0,      'S'},
+    {"  MOV A,R0,",             0x10, 0x20,  kAnyFlags, 0,      0,      'S'},
+    {"  MOV A,R0 R1",           0x10, 0x20,  kAnyFlags, 0,      0,      'S'},
+    {"  MOV A R0",              0x10, 0x00,  kAnyFlags, 0,      0,      'S'},  // no comma
+    {"  MOV A @R0",             0x10, 0x00,  kAnyFlags, 0,      0,      'S'},
+    {"  MOV A #5",              0x10, 0x00,  kAnyFlags, 0,      0,      'S'},
+    {"  MOV C,A.5",             0x31, 0x00,  kAnyFlags, 0,      0,      'S'},
+    {"  MOV A,DPTR",            0x10, 0x32,  0x00,      0,      0,      'S'},
+};
+
+class Classify : public OperandsTest, public ::testing::WithParamInterface<ClassifyCase> {};
+
+TEST_P(Classify, GivesCodesValuesAndFlags) {
+  const ClassifyCase& c = GetParam();
+  const testing::LineResult result = runner_.Run(c.line);
+  const Statement& st = runner_.Context().statement;
+  EXPECT_EQ(st.firstOperandCode, c.first);
+  EXPECT_EQ(st.secondOperandCode, c.second);
+  if (c.flags != kAnyFlags) {
+    EXPECT_EQ(st.lineFlags & kPrefixBits, c.flags);
+  }
+  EXPECT_EQ(st.firstOperandValue, c.firstValue);
+  EXPECT_EQ(st.secondOperandValue, c.secondValue);
+  EXPECT_EQ(result.letter, c.letter);
+  if (c.letter == 'S') {
+    EXPECT_TRUE(result.bytes.empty());
+  }
+  EXPECT_EQ(result.listedText, c.line);
+}
+
+INSTANTIATE_TEST_SUITE_P(Operands, Classify, ::testing::ValuesIn(kClassifyCases));
+
+// --- Whole statements: the key, register equates, brackets ---
+
+struct StatementCase {
+  const char* line;
+  Bytes bytes;
+  char letter;
+};
+
+const StatementCase kStatementCases[] = {
+    // register equates: COUNT EQU R3, R7EQ EQU 8007H
+    {"  MOV A,COUNT",          {0xEB},             ' '},
+    {"  INC COUNT",            {0x0B},             ' '},
+    {"  DEC COUNT",            {0x1B},             ' '},
+    {"  MOV COUNT,#5",         {0x7B, 0x05},       ' '},
+    {"  MOV COUNT,A",          {0xFB},             ' '},
+    {"  MOV R7EQ,A",           {0xFF},             ' '},
+    {"  ADD A,COUNT",          {0x2B},             ' '},
+    {"  XCH A,COUNT",          {0xCB},             ' '},
+    {"  DJNZ COUNT,$",         {0xDB, 0xFE},       ' '},
+    {"  CJNE COUNT,#5,$",      {0xBB, 0x05, 0xFD}, ' '},
+    {"  PUSH COUNT",           {},                 'S'},  // PUSH has no key 20H
+    {"  ANL COUNT,#1",         {},                 'S'},
+    {"  SETB COUNT",           {},                 'S'},
+    {"  MOV A,8003H",          {0xEB},             ' '},
+    {"  MOV A,8000H",          {0xE8},             ' '},
+    {"  MOV A,8007H",          {0xEF},             ' '},
+    {"  MOV 8000H,#5",         {0x78, 0x05},       ' '},
+    {"  MOV 8000H,8001H",      {},                 'S'},  // R0,R1
+    {"  LJMP 8000H",           {},                 'S'},
+    {"  CALL 8007H",           {},                 'S'},
+    {"  DS 8001H",             {},                 'S'},
+    {"  IF 8000H",             {},                 'S'},
+    {"  ORG 8002H",            {},                 'S'},
+    {"  MOV A,8008H",          {0xE5, 0x08},       'V'},  // not a register
+    {"  MOV A,7FFFH",          {0xE5, 0xFF},       'V'},
+    {"  MOV A,NEAR",           {0xE5, 0x10},       ' '},
+    // class 11 takes no operand, A, or any type-3 operand
+    {"  NOP",                  {0x00},             ' '},
+    {"  NOP A",                {0x00},             ' '},
+    {"  RET AB",               {0x22},             ' '},
+    {"  MUL A",                {0xA4},             ' '},
+    {"  DIV AB",               {0x84},             ' '},
+    {"  SWAP C",               {0xC4},             ' '},
+    {"  RETI DPTR",            {0x32},             ' '},
+    {"  NOP (5)",              {0x00},             ' '},
+    {"  NOP R0",               {},                 'S'},
+    {"  NOP 5",                {},                 'S'},
+    {"  NOP A,A",              {},                 'S'},
+    // brackets
+    {"  MOV A,#(5)",           {},                 'S'},  // bracketed: code 0, no key 10H
+    {"  MOV A,#(5)+1",         {0x74, 0x06},       ' '},
+    {"  MOV A,#1+(5)",         {0x74, 0x06},       ' '},
+    {"  MOV A,(R0)",           {},                 'S'},
+    {"  MOV A,(5",             {},                 'B'},
+    {"  MOV A,#(5",            {},                 'B'},
+    {"  NOP (1)+(2)",          {},                 'B'},  // seen as bracketed: 1)+(2
+    // prefixes
+    {"  MOV A,#5",             {0x74, 0x05},       ' '},
+    {"  MOV A, #5",            {0x74, 0x05},       ' '},
+    {"  MOV A,#5 ;x",          {0x74, 0x05},       ' '},
+    {"  MOV @R1,A",            {0xF7},             ' '},
+    {"  MOV A,@R1",            {0xE7},             ' '},
+    {"  ORL C,/ACC.7",         {0xA0, 0xE7},       ' '},
+    {"  ANL C,ACC.7",          {0x82, 0xE7},       ' '},
+    {"  MOV A,#','",           {0x74, 0x2C},       ' '},
+    {"  MOV A,#';'",           {0x74, 0x3B},       ' '},
+    {"  MOV A,#' '",           {0x74, 0x20},       ' '},
+    // compound operands fit no instruction
+    {"  MOV A,R0+1",           {},                 'S'},
+    {"  INC A+1",              {},                 'S'},
+    {"  INC DPTR-1",           {},                 'S'},
+    {"  MOVX A,@DPTR+1",       {},                 'S'},
+    {"  DJNZ R0+0,$",          {},                 'S'},
+};
+
+class Statements : public OperandsTest, public ::testing::WithParamInterface<StatementCase> {};
+
+TEST_P(Statements, AssembleOrFail) {
+  const StatementCase& c = GetParam();
+  const testing::LineResult result = runner_.Run(c.line);
+  EXPECT_EQ(result.bytes, c.bytes);
+  EXPECT_EQ(result.letter, c.letter);
+  EXPECT_EQ(result.nextLocation, c.bytes.size());
+  EXPECT_EQ(result.listedText, c.line);
+}
+
+INSTANTIATE_TEST_SUITE_P(Operands, Statements, ::testing::ValuesIn(kStatementCases));
+
+TEST_F(OperandsTest, ApostropheBehindAReservedNameMakesAnExpression) {
+  for (const char* line : {"  MOV A,C'", "  MOV A,A'", "  MOV A,R0'"}) {
+    const testing::LineResult result = runner_.Run(line);
+    EXPECT_EQ(runner_.Context().statement.secondOperandCode, operand_code::kExpression) << line;
+    EXPECT_TRUE(runner_.Context().statement.Flag(line_flag::kSlashOrQuote)) << line;
+    EXPECT_NE(result.letter, 'S') << line;
+  }
+}
+
+TEST_F(OperandsTest, BracketedEndAddressIsTheEndAddress) {
+  runner_.SetPass(1);
+  runner_.SetLocation(0x0123);
+  runner_.Run("START: NOP");
+  runner_.SetPass(3);
+  const testing::LineResult result = runner_.Run("  END (START)");
+  EXPECT_EQ(result.letter, ' ');
+  EXPECT_EQ(runner_.Context().directives.endAddress, 0x0123);
+  EXPECT_EQ(runner_.Context().driver.endMark, kEndProcessed);
+}
+
+TEST_F(OperandsTest, RegisterEquateKeepsItsValue) {
+  runner_.Run("  MOV A,COUNT");
+  const Statement& st = runner_.Context().statement;
+  EXPECT_EQ(st.secondOperandCode, 0x23);
+  EXPECT_EQ(st.secondOperandValue, 0x8003);
+}
+
+TEST_F(OperandsTest, LabelOfAFailedPatternIsDefined) {
+  runner_.SetPass(1);
+  runner_.SetLocation(0x0040);
+  EXPECT_EQ(runner_.Run("LOOP MOV A,DPTR").letter, 'S');
+  EXPECT_EQ(runner_.Run("  NOP").address, 0x0040);
+  runner_.SetPass(3);
+  runner_.SetLocation(0);
+  EXPECT_EQ(runner_.Run("  MOV A,#LOOP").bytes, (Bytes{0x74, 0x40}));
+}
+
+TEST_F(OperandsTest, LabelOfAFailedOperandFieldIsNotDefined) {
+  runner_.SetPass(1);
+  EXPECT_EQ(runner_.Run("LOOP MOV A,R0 R1").letter, 'S');
+  EXPECT_EQ(runner_.Context().symbols.Find(std::string_view("LOOP")), nullptr);
+}
+
+// --- The class pattern lists ---
+
+struct PatternList {
+  std::uint8_t instructionClass;
+  std::vector<std::uint8_t> keys;  // in search order
+  std::uint8_t end;
+};
+
+const PatternList kPatternLists[] = {
+    {0,  {},                                               0xFE},
+    {1,  {},                                               0xFE},
+    {2,  {},                                               0xFE},
+    {3,  {},                                               0xFE},
+    {4,  {0x00, 0x60},                                     0xFD},
+    {5,  {0x60},                                           0xFF},
+    {6,  {},                                               0xFE},
+    {7,  {0x60},                                           0xFD},
+    {8,  {},                                               0xFE},
+    {9,  {0x60},                                           0xFF},
+    {10, {0x00},                                           0xFF},
+    {11, {0x10, 0x30, 0x00},                               0xFF},
+    {12, {0x12, 0x16},                                     0xFF},
+    {13, {0x12, 0x16, 0x61, 0x66, 0x36},                   0xFF},
+    {14, {0x10, 0x20, 0x60, 0x30},                         0xFF},
+    {15, {0x10, 0x20, 0x60},                               0xFF},
+    {16, {0x10, 0x30, 0x60},                               0xFF},
+    {17, {0x10, 0x30, 0x60},                               0xFF},
+    {18, {0x12, 0x21, 0x16, 0x26, 0x61, 0x62, 0x66, 0x36, 0x63}, 0xFF},
+    {19, {0x10},                                           0xFF},
+    {20, {0x12, 0x13, 0x21, 0x31},                         0xFF},
+    {21, {0x60},                                           0xFF},
+    {22, {},                                               0xFF},
+    {23, {0x12, 0x16},                                     0xFF},
+    {24, {0x12},                                           0xFF},
+    {25, {0x30, 0x60},                                     0xFF},
+    {26, {0x60, 0x66},                                     0xFF},
+    {27, {0x60},                                           0xFF},
+    {28, {0x60},                                           0xFF},
+    {29, {0x26, 0x66},                                     0xFF},
+    {30, {0x16, 0x26},                                     0xFF},
+    {31, {0x10, 0x60},                                     0xFF},
+    {32, {0x00},                                           0xFF},
+};
+
+TEST(ClassPatternTable, EveryClassListsItsKeysInOrder) {
+  ASSERT_EQ(std::size(kPatternLists), instruction_class::kCount);
+  for (const PatternList& list : kPatternLists) {
+    std::size_t row = kClassListHeads[list.instructionClass];
+    for (std::uint8_t key : list.keys) {
+      EXPECT_EQ(kClassPatternTable[row].instructionClass, list.instructionClass);
+      EXPECT_EQ(kClassPatternTable[row].key, key) << "class " << int{list.instructionClass};
+      EXPECT_NE(kClassPatternTable[row].encoder, nullptr) << "class " << int{list.instructionClass};
+      ++row;
+    }
+    EXPECT_EQ(kClassPatternTable[row].key, list.end) << "class " << int{list.instructionClass};
+  }
+}
+
+// --- Emission: addresses, V and R, wrapping, conditional assembly ---
+
+struct EmitCase {
+  const char* line;
+  std::uint16_t location;
+  Bytes bytes;
+  char letter;
+  std::uint16_t next;
+};
+
+const EmitCase kEmitCases[] = {
+    // line                 location  bytes                letter  next
+    {"  MOV A,#-1",         0x0000,   {0x74, 0xFF},        ' ',    0x0002},
+    {"  MOV A,#-256",       0x0000,   {0x74, 0x00},        ' ',    0x0002},
+    {"  MOV A,#0FF80H",     0x0000,   {0x74, 0x80},        ' ',    0x0002},
+    {"  MOV A,#255",        0x0000,   {0x74, 0xFF},        ' ',    0x0002},
+    {"  MOV A,#256",        0x0000,   {0x74, 0x00},        'V',    0x0002},
+    {"  MOV A,#-257",       0x0000,   {0x74, 0xFF},        'V',    0x0002},
+    {"  MOV A,#0FE00H",     0x0000,   {0x74, 0x00},        'V',    0x0002},
+    {"  SJMP $",            0x0100,   {0x80, 0xFE},        ' ',    0x0102},
+    {"  SJMP $+129",        0x0100,   {0x80, 0x7F},        ' ',    0x0102},  // +127
+    {"  SJMP $+130",        0x0100,   {0x80, 0x80},        'R',    0x0102},  // +128
+    {"  SJMP $-126",        0x0100,   {0x80, 0x80},        ' ',    0x0102},  // -128
+    {"  SJMP $-127",        0x0100,   {0x80, 0x7F},        'R',    0x0102},  // -129
+    {"  JB 20H,$+130",      0x0100,   {0x20, 0x20, 0x7F},  ' ',    0x0103},
+    {"  JB 20H,$+131",      0x0100,   {0x20, 0x20, 0x80},  'R',    0x0103},
+    {"  CJNE A,#1,$-125",   0x0100,   {0xB4, 0x01, 0x80},  ' ',    0x0103},
+    {"  CJNE A,#1,$-126",   0x0100,   {0xB4, 0x01, 0x7F},  'R',    0x0103},
+    {"  LJMP 1234H",        0xFFFE,   {0x02, 0x12, 0x34},  ' ',    0x0001},  // wraps
+    {"  NOP",               0xFFFF,   {0x00},              ' ',    0x0000},
+    {"  SJMP $",            0xFFFF,   {0x80, 0xFE},        ' ',    0x0001},
+    {"  MOV A,DPTR",        0x0100,   {},                  'S',    0x0100},
+    {"  MOV A,R0 R1",       0x0100,   {},                  'S',    0x0100},
+};
+
+class Emission : public ::testing::TestWithParam<EmitCase> {};
+
+TEST_P(Emission, EmitsAndAdvancesOnce) {
+  const EmitCase& c = GetParam();
+  const testing::LineResult result = testing::AssembleStatement(c.line, c.location);
+  EXPECT_EQ(result.bytes, c.bytes);
+  EXPECT_EQ(result.letter, c.letter);
+  EXPECT_EQ(result.address, c.location);
+  EXPECT_EQ(result.nextLocation, c.next);
+}
+
+INSTANTIATE_TEST_SUITE_P(Operands, Emission, ::testing::ValuesIn(kEmitCases));
+
+TEST(EmissionRules, StatementWithSTakesNoSpace) {
+  testing::StatementRunner runner;
+  runner.SetLocation(0x0100);
+  for (const char* faulty : {"  MOV A,DPTR", "  MOV A R0", "  MOV A,(R0)", "  PUSH A", "  CJNE A,@R0,$",
+                             "  MOVC A ,@A+DPTR", "  INC A+1", "  FOO"}) {
+    const testing::LineResult bad = runner.Run(faulty);
+    EXPECT_EQ(bad.letter, 'S') << faulty;
+    EXPECT_TRUE(bad.bytes.empty()) << faulty;
+    const testing::LineResult nop = runner.Run("  NOP");
+    EXPECT_EQ(nop.address, 0x0100) << faulty;
+    EXPECT_EQ(nop.bytes, Bytes{0x00});
+    runner.SetLocation(0x0100);
+  }
+}
+
+TEST(EmissionRules, UndefinedJumpTargetInPassThreeIsUOnce) {
+  testing::StatementRunner runner;
+  runner.SetLocation(0x0100);
+  const testing::LineResult result = runner.Run("  SJMP NOWHERE");
+  EXPECT_EQ(result.letter, 'U');
+  EXPECT_EQ(result.bytes.size(), 2u);
+  EXPECT_EQ(runner.Context().emission.errorCount, 1);
+}
+
+TEST(EmissionRules, IfSkipKeepsBytesOutButRecordsErrors) {
+  testing::StatementRunner runner;
+  runner.SetLocation(0x0100);
+  EXPECT_EQ(runner.Run("  IF 0").letter, ' ');
+  const testing::LineResult nop = runner.Run("  NOP");
+  EXPECT_TRUE(nop.bytes.empty());
+  EXPECT_EQ(nop.nextLocation, 0x0100);
+  const testing::LineResult far = runner.Run("  SJMP $+200");
+  EXPECT_TRUE(far.bytes.empty());
+  EXPECT_EQ(far.letter, 'R');
+  const testing::LineResult big = runner.Run("  MOV A,#256");
+  EXPECT_TRUE(big.bytes.empty());
+  EXPECT_EQ(big.letter, 'V');
+  const testing::LineResult bad = runner.Run("  MOV A,DPTR");
+  EXPECT_EQ(bad.letter, 'S');
+  EXPECT_EQ(runner.Context().emission.errorCount, 3);
+  EXPECT_TRUE(runner.Run("  DB 1,2,3").bytes.empty());
+  EXPECT_EQ(runner.Run("  ENDIF").letter, ' ');
+  const testing::LineResult after = runner.Run("  NOP");
+  EXPECT_EQ(after.address, 0x0100);
+  EXPECT_EQ(after.bytes, Bytes{0x00});
+}
+
+TEST(EmissionRules, LongestDwLineKeepsEveryByte) {
+  // 63 written-out items fill the 130 characters: 126 bytes
+  std::string items = "  DW 1";
+  std::size_t count = 1;
+  for (; items.size() + 2 <= 130; ++count) items += ",2";
+  ASSERT_EQ(count, 63u);
+  const testing::LineResult full = testing::AssembleStatement(items);
+  EXPECT_EQ(full.letter, ' ');
+  ASSERT_EQ(full.bytes.size(), 126u);
+  EXPECT_EQ(full.bytes[1], 0x01);
+  EXPECT_EQ(full.bytes[125], 0x02);
+  // the most a line can give: 126 items, 125 of them empty (each S and a
+  // zero word), 252 bytes, none dropped
+  const testing::LineResult empty = testing::AssembleStatement(" DW 1" + std::string(125, ','));
+  EXPECT_EQ(empty.letter, 'S');
+  EXPECT_EQ(empty.bytes.size(), 252u);
+  EXPECT_EQ(empty.nextLocation, 252);
+  EXPECT_EQ(empty.bytes[1], 0x01);
+}
+
+}  // namespace
+}  // namespace trevanik

@@ -1,0 +1,238 @@
+// statement_parser_test.cpp - label and mnemonic fields, and the CJNE, MOVC and JMP pre-scans
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "statement/statement.h"
+#include "support/harness.h"
+#include "symbols/symbol_table.h"
+
+namespace trevanik {
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+
+// The value a name has in the symbol table, if it is there.
+std::optional<std::uint16_t> SymbolValue(testing::StatementRunner& runner, std::string_view name) {
+  const SymbolData* data = std::as_const(runner.Context().symbols).Find(name);
+  if (data == nullptr) return std::nullopt;
+  return data->value;
+}
+
+// --- Lines that hold no statement ---
+
+class NoStatement : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(NoStatement, IsNoErrorAndProducesNothing) {
+  testing::StatementRunner runner;
+  runner.SetLocation(0x0100);
+  const testing::LineResult result = runner.Run(GetParam());
+  EXPECT_EQ(result.letter, ' ');
+  EXPECT_TRUE(result.bytes.empty());
+  EXPECT_EQ(result.nextLocation, 0x0100);
+  EXPECT_TRUE(runner.Context().statement.Flag(line_flag::kNoStatement));
+}
+
+INSTANTIATE_TEST_SUITE_P(Parser, NoStatement,
+                         ::testing::Values("", " ", "        ", ";", "; a comment", "   ; indented comment",
+                                           ";NOP", " ;LOOP: NOP"));
+
+TEST(Parser, StatementLinesDoNotSetNoStatement) {
+  testing::StatementRunner runner;
+  for (const char* line : {"  NOP", "  MOV A,DPTR", "  +", "1ST: NOP"}) {
+    runner.Run(line);
+    EXPECT_FALSE(runner.Context().statement.Flag(line_flag::kNoStatement)) << line;
+  }
+}
+
+// --- Label and mnemonic fields (pass 1, at 0100H) ---
+
+struct FieldCase {
+  const char* line;
+  Bytes bytes;
+  char letter;
+  const char* label;  // the name defined at 0100H, or nullptr for none
+};
+
+const FieldCase kFieldCases[] = {
+    // line                          bytes         letter  label
+    {"  LOOP: NOP",                  {0x00},       ' ',    "LOOP"},
+    {"LOOP: NOP",                    {0x00},       ' ',    "LOOP"},
+    {"LOOP NOP",                     {0x00},       ' ',    "LOOP"},
+    {"LOOP:NOP",                     {0x00},       ' ',    "LOOP"},
+    {"LOOP:",                        {},           ' ',    "LOOP"},
+    {"LOOP",                         {},           ' ',    "LOOP"},
+    {"LOOP ;comment",                {},           ' ',    "LOOP"},
+    {"LOOP;comment",                 {},           ' ',    "LOOP"},
+    {"  LOOP:",                      {},           ' ',    "LOOP"},
+    {"  LOOP: ;comment",             {},           ' ',    "LOOP"},
+    {"loop: mov a,r0",               {0xE8},       ' ',    "LOOP"},
+    {"Loop2_?: NOP",                 {0x00},       ' ',    "LOOP2_?"},
+    {"L\xCFOP: NOP",                 {0x00},       ' ',    "LOOP"},   // CFH folds to O
+    {"ABCDEFGHIJKLMNOPQRS: NOP",     {0x00},       ' ',    "ABCDEFGHIJKLMNO"},
+    {"  LOOP NOP",                   {},           'S',    nullptr},  // LOOP is the mnemonic
+    {"NOP",                          {},           'W',    nullptr},  // a label named NOP
+    {"R0: NOP",                      {0x00},       'W',    nullptr},  // not defined; NOP still runs
+    {"DPTR NOP",                     {0x00},       'W',    nullptr},
+    {"1ST: NOP",                     {},           'S',    nullptr},
+    {"_X: NOP",                      {},           'S',    nullptr},
+    {"?X: NOP",                      {},           'S',    nullptr},
+    {"  +NOP",                       {},           'S',    nullptr},
+    {"LOOP :NOP",                    {},           'S',    nullptr},  // :NOP is no mnemonic
+    {"LOOP, NOP",                    {},           'S',    nullptr},
+    {"LOOP+1 NOP",                   {},           'S',    nullptr},
+    {"LOOP'",                        {},           'S',    nullptr},
+    {"LOOP: +NOP",                   {},           'S',    nullptr},
+    {"LOOP: 'A'",                    {},           'S',    nullptr},
+    {"  NOP,",                       {},           'S',    nullptr},
+    {"  NOP+1",                      {},           'S',    nullptr},
+    {"  NOP'",                       {},           'S',    nullptr},
+    {"  NO?P",                       {},           'S',    nullptr},
+    {"  MOVE A,B",                   {},           'S',    nullptr},
+    {"  MO A,B",                     {},           'S',    nullptr},
+    {"  ABCDEF",                     {},           'S',    nullptr},  // six characters
+    {"LOOP: MOVCXY A",               {},           'S',    nullptr},
+    {"LOOP: ACALLX 0",               {},           'S',    nullptr},
+    {"  NOP;comment",                {0x00},       ' ',    nullptr},
+    {"  NOP ;comment",               {0x00},       ' ',    nullptr},
+    {"  N\xCFP",                     {0x00},       ' ',    nullptr},  // CFH folds to O
+    {"  ACALL 0100H",                {0x31, 0x00}, ' ',    nullptr},  // five characters
+    {"LOOP MOV A,DPTR",              {},           'S',    "LOOP"},   // defined, then no pattern
+    {"START ORG 200H",               {},           ' ',    nullptr},  // ORG defines no label
+};
+
+class Fields : public ::testing::TestWithParam<FieldCase> {};
+
+TEST_P(Fields, ReadLabelAndMnemonic) {
+  const FieldCase& c = GetParam();
+  testing::StatementRunner runner;
+  runner.SetPass(1);
+  runner.SetLocation(0x0100);
+  const testing::LineResult result = runner.Run(c.line);
+  EXPECT_EQ(result.bytes, c.bytes);
+  EXPECT_EQ(result.letter, c.letter);
+  const std::size_t userSymbols = runner.Context().symbols.size();
+  testing::StatementRunner fresh;
+  if (c.label != nullptr) {
+    EXPECT_EQ(SymbolValue(runner, c.label), 0x0100);
+    EXPECT_EQ(userSymbols, fresh.Context().symbols.size() + 1);
+  } else {
+    EXPECT_EQ(userSymbols, fresh.Context().symbols.size()) << "a label was defined";
+  }
+  EXPECT_EQ(result.listedText, c.line);
+}
+
+INSTANTIATE_TEST_SUITE_P(Parser, Fields, ::testing::ValuesIn(kFieldCases));
+
+TEST(Parser, LabelIsSignificantInFifteenCharacters) {
+  testing::StatementRunner runner;
+  runner.SetPass(1);
+  runner.Run("ABCDEFGHIJKLMNOPQ EQU 5");
+  EXPECT_EQ(SymbolValue(runner, "ABCDEFGHIJKLMNO"), 5);
+  runner.SetPass(3);
+  EXPECT_EQ(runner.Run("  MOV A,#ABCDEFGHIJKLMNOXYZ").bytes, (Bytes{0x74, 0x05}));
+}
+
+TEST(Parser, FieldsAreSetForTheStatement) {
+  testing::StatementRunner runner;
+  runner.SetPass(1);
+  runner.Run("HERE:  ADDC  A,#3 ; add");
+  const Statement& st = runner.Context().statement;
+  EXPECT_EQ(st.labelName.View(), "HERE");
+  EXPECT_EQ(st.instructionClass, 12);
+  EXPECT_EQ(st.baseOpcode, 0x30);
+  runner.Run("  NOP");
+  EXPECT_EQ(runner.Context().statement.labelName.length, 0);
+  runner.Run("ALONE");
+  EXPECT_EQ(runner.Context().statement.instructionClass, 0);
+  EXPECT_EQ(runner.Context().statement.baseOpcode, 0);
+}
+
+// --- Pre-scans of CJNE, MOVC and JMP (pass 3, at 0) ---
+
+struct PreScanCase {
+  const char* line;
+  Bytes bytes;
+  char letter;
+};
+
+const PreScanCase kPreScanCases[] = {
+    // line                       bytes                    letter
+    {"  CJNE A,#5,$",             {0xB4, 0x05, 0xFD},      ' '},
+    {"  CJNE A,20H,$",            {0xB5, 0x20, 0xFD},      ' '},
+    {"  CJNE R7,#5,$",            {0xBF, 0x05, 0xFD},      ' '},
+    {"  CJNE @R1,#5,$",           {0xB7, 0x05, 0xFD},      ' '},
+    {"  CJNE A , #5 , $ ;c,d",    {0xB4, 0x05, 0xFD},      ' '},
+    {"  CJNE A,#5",               {},                      'S'},  // one comma
+    {"  CJNE A,#5;,$",            {},                      'S'},  // the comment comes first
+    {"  CJNE A",                  {},                      'S'},
+    {"  CJNE",                    {},                      'S'},
+    {"  CJNE A,@R0,$",            {},                      'S'},  // no pattern A,@R0
+    {"  CJNE R0,A,$",             {},                      'S'},
+    {"  CJNE A,#',',$",           {},                      'S'},  // cut inside the quotes
+    {"  CJNE A,#';',$",           {},                      'S'},  // ';' ends the scan
+    {"  CJNE A,#(5,$",            {},                      'B'},  // the operand step fails
+    {"  CJNE A,R0+1,$",           {},                      'S'},
+    {"  MOVC A,@A+DPTR",          {0x93},                  ' '},
+    {"  MOVC A,@A+PC",            {0x83},                  ' '},
+    {"  movc a,@a+dptr",          {0x93},                  ' '},
+    {"  MOVC   A,@A+PC ;x",       {0x83},                  ' '},
+    {"  MOVC A ,@A+DPTR",         {},                      'S'},  // blank before the comma
+    {"  MOVC A",                  {},                      'S'},
+    {"  MOVC R0,@A+DPTR",         {},                      'S'},
+    {"  MOVC AB,@A+DPTR",         {},                      'S'},
+    {"  MOVC A,@R0",              {},                      'S'},
+    {"  MOVC A,#5",               {},                      'S'},
+    {"  MOVC A,@A+R0",            {},                      'S'},
+    {"  JMP @A+DPTR",             {0x73},                  ' '},
+    {"  jmp @a+dptr",             {0x73},                  ' '},
+    {"  JMP @A+ANYTHING",         {0x73},                  ' '},  // the text after '+' is not read
+    {"  JMP A",                   {0x73},                  ' '},
+    {"  JMP 1234H",               {0x02, 0x12, 0x34},      ' '},
+    {"  JMP $",                   {0x02, 0x00, 0x00},      ' '},
+    {"  JMP @ A+DPTR",            {},                      'S'},
+    {"  JMP @R0",                 {},                      'S'},
+    {"  JMP @DPTR",               {},                      'S'},
+    {"  JMP @AB",                 {},                      'S'},
+    {"  JMP R0",                  {},                      'S'},
+};
+
+class PreScans : public ::testing::TestWithParam<PreScanCase> {};
+
+TEST_P(PreScans, CutAndRestoreTheLine) {
+  const PreScanCase& c = GetParam();
+  testing::StatementRunner runner;
+  const testing::LineResult result = runner.Run(c.line);
+  EXPECT_EQ(result.bytes, c.bytes);
+  EXPECT_EQ(result.letter, c.letter);
+  EXPECT_EQ(result.listedText, c.line);  // every cut character is back
+  EXPECT_EQ(result.nextLocation, result.bytes.size());
+}
+
+INSTANTIATE_TEST_SUITE_P(Parser, PreScans, ::testing::ValuesIn(kPreScanCases));
+
+TEST(Parser, JmpAtAWithoutPlusIsAnError) {
+  // The pre-scan records S; the operand step still goes on with @A.
+  const testing::LineResult result = testing::AssembleStatement("  JMP @A", 0x0200);
+  EXPECT_EQ(result.letter, 'S');
+  EXPECT_EQ(result.listedText, "  JMP @A");
+  EXPECT_EQ(result.nextLocation, 0x0200 + result.bytes.size());
+}
+
+TEST(Parser, CutCharacterIsBackBeforeTheNextStatement) {
+  testing::StatementRunner runner;
+  runner.Run("  CJNE A,#1,$");
+  runner.Run("  MOVC A,@A+PC");
+  runner.Run("  JMP @A+DPTR");
+  EXPECT_EQ(runner.Context().statement.cutPosition, kNoCut);
+  const testing::LineResult result = runner.Run("  CJNE A,#2,$");
+  EXPECT_EQ(result.bytes, (Bytes{0xB4, 0x02, 0xFD}));
+  EXPECT_EQ(result.address, 5);
+}
+
+}  // namespace
+}  // namespace trevanik
