@@ -53,7 +53,8 @@ TEST_F(CommandLine, HelpShowsTheUsageOnStandardOutput) {
   EXPECT_EQ(run.out.substr(0, kUsageStart.size()), kUsageStart);
   for (const char* topic : {"first   the drive of the source file", "Z for no HEX file", "X for the console",
                             "Y for the printer", "0 or P is the current directory", "-C DIR", "SOURCE_DATE_EPOCH",
-                            "PRINTER.TXT", "0  no faulty lines", "1  faulty lines", "2  the run ended early"}) {
+                            "PRINTER.TXT", "0  no faulty lines", "1  faulty lines", "2  the run ended early",
+                            "FILE:LINE: LETTER Message"}) {
     EXPECT_NE(run.out.find(topic), std::string::npos) << topic;
   }
 }
