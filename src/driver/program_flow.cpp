@@ -82,6 +82,12 @@ void ReopenSource(RunContext& ctx) {
   ctx.os.FileOpen(ctx.driver.sourceFile);
 }
 
+// A pass message, shown at once so that a long run shows its progress.
+void ShowProgress(RunContext& ctx, std::string_view text) {
+  ctx.os.ConsoleText(text);
+  ctx.os.FlushConsole();
+}
+
 }  // namespace
 
 void EndProgram(RunContext&, int status) { throw ProgramEnd{status}; }
@@ -188,21 +194,21 @@ int RunAssembler(OsServices& os, const RunSettings& settings) {
     FileDialogue(ctx, settings);
     ShowAssembling(ctx);
 
-    os.ConsoleText("\r\nPASS # 1 - PRODUCING SYMBOL TABLE\r\n");
+    ShowProgress(ctx, "\r\nPASS # 1 - PRODUCING SYMBOL TABLE\r\n");
     RunPass(ctx, 1);
     CloseSource(ctx);
 
     ctx.driver.passNumber = 2;
     if (ctx.driver.options.hexDestination != kNoFile) {
       ReopenSource(ctx);
-      os.ConsoleText("PASS # 2 - PRODUCING [HEX] FILE\r\n");
+      ShowProgress(ctx, "PASS # 2 - PRODUCING [HEX] FILE\r\n");
       RunPass(ctx, 2);
       CloseSource(ctx);
     }
 
     ctx.driver.passNumber = 3;
     ReopenSource(ctx);
-    os.ConsoleText("PASS # 3 - PRODUCING [PRN] FILE\r\n\n");
+    ShowProgress(ctx, "PASS # 3 - PRODUCING [PRN] FILE\r\n\n");
     RunPass(ctx, 3);
     CloseSource(ctx);
 
