@@ -1,0 +1,422 @@
+// expected_output.cpp - what a run must leave behind, worked out from the passes line by line
+#include "expected_output.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <exception>
+
+#include "driver/program_flow.h"
+#include "driver/run_context.h"
+#include "os/memory_os.h"
+#include "statement/statement.h"
+
+namespace trevanik::fuzzing {
+
+namespace {
+
+constexpr std::size_t kPrefixBytes = 4;
+constexpr int kLinesPerPage = 57;
+constexpr int kTableFirstPageRows = 54;
+
+constexpr char kHexDigits[] = "0123456789ABCDEF";
+
+struct MessageEntry {
+  char letter;
+  std::string_view text;
+};
+
+// The error line texts, as the listing shows them.
+constexpr MessageEntry kMessages[] = {
+    {'A', "Arithmetic overflow"},         {'B', "Inbalance of brackets"},
+    {'I', "Illegal character in text"},   {'M', "Multiple definition of symbol"},
+    {'O', "Arithmetic stack overflow"},   {'P', "Phase error between passes"},
+    {'S', "Syntax error"},                {'U', "Undefined symbol referenced"},
+    {'V', "Value is out of range"},       {'Z', "Division by zero attempted"},
+    {'W', "Reserved word used as symbol"}, {'R', "Target not within range"},
+    {'L', "Line too long"},
+};
+
+std::string_view MessageOf(char letter) {
+  for (const MessageEntry& entry : kMessages) {
+    if (entry.letter == letter) return entry.text;
+  }
+  Require(false, "an error letter without a message", std::string(1, letter));
+  return {};
+}
+
+void AppendHexByte(std::string& out, std::uint8_t byte) {
+  out += kHexDigits[byte >> 4];
+  out += kHexDigits[byte & 0x0F];
+}
+
+void AppendHexWord(std::string& out, std::uint16_t word) {
+  AppendHexByte(out, static_cast<std::uint8_t>(word >> 8));
+  AppendHexByte(out, static_cast<std::uint8_t>(word & 0xFF));
+}
+
+std::vector<ObservedSymbol> Snapshot(const SymbolTable& table) {
+  std::vector<ObservedSymbol> symbols;
+  for (const SymbolTable::Entry* entry : table.InOrder()) {
+    symbols.push_back({std::string(entry->first.View()), entry->second.value, entry->second.flags});
+  }
+  return symbols;
+}
+
+// The line loop of one pass, without the per-line output and the keyboard.
+void ObservePass(RunContext& ctx, std::uint8_t passNumber, ObservedPass& pass) {
+  pass.ran = true;
+  ctx.driver.passNumber = passNumber;
+  StartPass(ctx);
+  ctx.driver.sourceFile.record = 0;
+  for (;;) {
+    StartLine(ctx);
+    ObservedLine line;
+    line.startAddress = ctx.emission.locationCounter;
+    ReadLine(ctx);
+    const LineBuffer& buffer = ctx.source.line;
+    Require(buffer.length <= kLineTextRoom, "a line longer than the line buffer");
+    Require(buffer.chars[buffer.length] == kCarriageReturn, "a line not ended by CR in the buffer");
+    line.text.assign(buffer.chars.begin(), buffer.chars.begin() + static_cast<std::ptrdiff_t>(buffer.length));
+    line.lineNumber = ctx.source.lineNumber;
+    ProcessStatement(ctx);
+    line.textRestored =
+        std::string_view(reinterpret_cast<const char*>(buffer.chars.data()), buffer.length) == line.text &&
+        buffer.chars[buffer.length] == kCarriageReturn;
+    const LineCode& code = ctx.emission.lineCode;
+    line.bytes.assign(code.bytes.begin(), code.bytes.begin() + static_cast<std::ptrdiff_t>(code.count));
+    line.lineAddress = ctx.emission.lineAddress;
+    line.letter = ctx.emission.errorLetter;
+    line.noStatement = ctx.statement.Flag(line_flag::kNoStatement);
+    line.recordBreak = ctx.directives.recordBreak;
+    pass.lines.push_back(std::move(line));
+    if (ctx.driver.endMark == kLastLineRead) break;
+    if (ctx.driver.endMark == kEndProcessed) {
+      pass.endProcessed = true;
+      break;
+    }
+  }
+  pass.errorCount = ctx.emission.errorCount;
+  pass.endAddress = ctx.directives.endAddress;
+}
+
+// The listing as ListLine and the report build it.
+class ListingModel {
+ public:
+  explicit ListingModel(bool firstHeader) : headerPending_(firstHeader) {}
+
+  void Row(std::string_view text) {
+    if (linesLeft_ == 0) NewPage();
+    out_ += text;
+    out_ += "\r\n";
+    --linesLeft_;
+  }
+  void Header() {
+    out_ += std::string(9, '.') + "TREVANIK" + std::string(20, ' ') + "  VER 3.8" + std::string(16, ' ') + "PAGE ";
+    out_ += std::to_string(page_);
+    out_ += "\r\n\r\n\r\n";
+  }
+  void NewPage() {
+    linesLeft_ = kLinesPerPage;
+    ++page_;
+    for (int i = 0; i < 6; ++i) out_ += "\r\n";
+    Header();
+  }
+  void SourceLine(const ObservedLine& line) {
+    if (headerPending_) {
+      Header();
+      headerPending_ = false;
+    }
+    Row(Prefix(line) + line.text);
+  }
+  void ErrorLine(char letter) { Row("* E r r o r   --------   :" + std::string(MessageOf(letter))); }
+  void Continuations(const ObservedLine& line) {
+    std::uint16_t address = line.lineAddress;
+    for (std::size_t next = kPrefixBytes; next < line.bytes.size(); next += kPrefixBytes) {
+      address = static_cast<std::uint16_t>(address + kPrefixBytes);
+      std::string row = "  ";
+      AppendHexWord(row, address);
+      row += ' ';
+      for (std::size_t i = next; i < line.bytes.size() && i < next + kPrefixBytes; ++i) {
+        AppendHexByte(row, line.bytes[i]);
+      }
+      Row(row);
+    }
+  }
+  void SymbolTable(const std::vector<ObservedSymbol>& symbols) {
+    for (; linesLeft_ > 0; --linesLeft_) out_ += "\r\n";
+    NewPage();
+    out_ += "     ********** S Y M B O L  R E F E R E N C E   T A B L E  **********\r\n\r\n";
+    linesLeft_ = kTableFirstPageRows;
+    int listed = 0;
+    auto entry = symbols.begin();
+    for (;;) {
+      if (linesLeft_ == 0) NewPage();
+      int placed = 0;
+      for (; placed < 3; ++placed) {
+        while (entry != symbols.end() && entry->flags == 0xF0) ++entry;
+        if (entry == symbols.end()) break;
+        AppendHexWord(out_, entry->value);
+        out_ += " = ";
+        out_ += entry->name;
+        out_.append(18 - entry->name.size(), ' ');
+        ++listed;
+        ++entry;
+      }
+      out_ += "\r\n";
+      if (placed < 3) break;
+      --linesLeft_;
+    }
+    if (linesLeft_ == 0) NewPage();
+    out_ += "\r\nTOTAL SYMBOLS DEFINED = " + std::to_string(listed) + "\r\n\r\n";
+  }
+  void Raw(std::string_view text) { out_ += text; }
+  int& LinesLeft() { return linesLeft_; }
+  std::string& Text() { return out_; }
+
+  static std::string Prefix(const ObservedLine& line) {
+    std::string prefix(16, ' ');
+    if (line.noStatement) return prefix;
+    prefix[0] = line.letter;
+    std::string digits;
+    AppendHexWord(digits, line.lineAddress);
+    for (std::size_t i = 0; i < line.bytes.size() && i < kPrefixBytes; ++i) AppendHexByte(digits, line.bytes[i]);
+    prefix.replace(2, 4, digits, 0, 4);
+    prefix.replace(7, digits.size() - 4, digits, 4);
+    return prefix;
+  }
+
+ private:
+  std::string out_;
+  int linesLeft_ = kLinesPerPage;
+  int page_ = 1;
+  bool headerPending_;
+};
+
+// Is `inner` a subsequence of `outer`?
+bool IsSubsequence(std::string_view inner, std::string_view outer) {
+  std::size_t at = 0;
+  for (char c : inner) {
+    at = outer.find(c, at);
+    if (at == std::string_view::npos) return false;
+    ++at;
+  }
+  return true;
+}
+
+// The characters a line keeps for sure: printable, not blank.
+std::string Visible(std::string_view text) {
+  std::string kept;
+  for (char c : text) {
+    const auto u = static_cast<std::uint8_t>(c);
+    if ((u & 0x60) != 0 && u != ' ' && u != 0x7F) kept += c;
+  }
+  return kept;
+}
+
+}  // namespace
+
+void Require(bool condition, std::string_view what, std::string_view detail) {
+  if (condition) return;
+  std::fprintf(stderr, "INVARIANT VIOLATED: %.*s\n", static_cast<int>(what.size()), what.data());
+  if (!detail.empty()) {
+    const std::size_t shown = detail.size() < 600 ? detail.size() : 600;
+    std::fprintf(stderr, "  %.*s%s\n", static_cast<int>(shown), detail.data(), shown < detail.size() ? "..." : "");
+  }
+  std::abort();
+}
+
+ObservedAssembly ObserveAssembly(std::string_view source, bool withPass2) {
+  MemoryOs os;
+  os.AddFile(0, "PROG.H51", source);
+  RunContext ctx(os);
+  ObservedAssembly run;
+  try {
+    ctx.symbols.Reset();
+    ctx.directives.recordBreak = false;
+    ctx.driver.options = AssemblyOptions{0, kNoFile, kNoFile};
+    FileHandle& file = ctx.driver.sourceFile;
+    file.name = {'P', 'R', 'O', 'G', ' ', ' ', ' ', ' '};
+    file.type = {'H', '5', '1'};
+    Require(os.FileOpen(file), "the observer cannot open PROG.H51");
+
+    ObservePass(ctx, 1, run.passes[0]);
+    os.FileClose(file);
+    if (!run.passes[0].endProcessed) {
+      run.abortedInPass = 1;
+      return run;
+    }
+    for (std::uint8_t pass = 2; pass <= 3; ++pass) {
+      if (pass == 2 && !withPass2) continue;
+      (pass == 2 ? run.beforePass2 : run.beforePass3) = Snapshot(ctx.symbols);
+      file.record = 0;
+      os.FileOpen(file);
+      ObservePass(ctx, pass, run.passes[pass - 1]);
+      os.FileClose(file);
+      if (!run.passes[pass - 1].endProcessed) {
+        run.abortedInPass = pass;
+        return run;
+      }
+    }
+    run.afterPass3 = Snapshot(ctx.symbols);
+  } catch (const ProgramEnd& end) {
+    Require(false, "a line step ended the program", std::to_string(end.status));
+  } catch (const std::exception& e) {
+    Require(false, "a line step threw", e.what());
+  }
+  return run;
+}
+
+std::string ExpectedHexFile(const ObservedPass& pass2) {
+  std::string out;
+  std::vector<std::uint8_t> record;
+  std::uint16_t recordAddress = 0;
+  auto putRecord = [&out](std::uint16_t address, std::uint8_t type, const std::vector<std::uint8_t>& data) {
+    std::uint8_t sum = static_cast<std::uint8_t>(data.size() + (address >> 8) + (address & 0xFF) + type);
+    out += ':';
+    AppendHexByte(out, static_cast<std::uint8_t>(data.size()));
+    AppendHexWord(out, address);
+    AppendHexByte(out, type);
+    for (std::uint8_t b : data) {
+      AppendHexByte(out, b);
+      sum = static_cast<std::uint8_t>(sum + b);
+    }
+    AppendHexByte(out, static_cast<std::uint8_t>(-sum));
+    out += "\r\n";
+  };
+  auto flush = [&] {
+    if (!record.empty()) putRecord(recordAddress, 0x00, record);
+    record.clear();
+  };
+  for (const ObservedLine& line : pass2.lines) {
+    if (&line == &pass2.lines.back() && pass2.endProcessed) break;
+    if (line.recordBreak) {
+      flush();
+      continue;
+    }
+    std::uint16_t address = line.lineAddress;
+    for (std::uint8_t b : line.bytes) {
+      if (record.empty()) recordAddress = address;
+      record.push_back(b);
+      address = static_cast<std::uint16_t>(address + 1);
+      if (record.size() == 16) flush();
+    }
+  }
+  flush();
+  putRecord(pass2.endAddress, 0x01, {});
+  do {
+    out += '\x1a';
+  } while (out.size() % 128 != 0);
+  return out;
+}
+
+std::string ExpectedListing(const ObservedAssembly& run, ListingTo to) {
+  const ObservedPass& pass3 = run.passes[2];
+  ListingModel listing(to != ListingTo::kNowhere);
+  for (const ObservedLine& line : pass3.lines) {
+    if (to == ListingTo::kNowhere) {
+      if (line.letter == ' ') continue;
+      if (listing.LinesLeft() == 0) listing.NewPage();
+      listing.Raw(ListingModel::Prefix(line) + line.text + "\r\n");
+      listing.ErrorLine(line.letter);
+      listing.Raw("\r\n");
+      continue;
+    }
+    listing.SourceLine(line);
+    if (line.letter != ' ') {
+      listing.ErrorLine(line.letter);
+    } else {
+      listing.Continuations(line);
+    }
+  }
+  if (to != ListingTo::kNowhere && pass3.endProcessed) {
+    listing.SymbolTable(run.afterPass3);
+    if (to == ListingTo::kFile) {
+      listing.Raw(ExpectedSummary(run));
+      std::string& text = listing.Text();
+      do {
+        text += '\x1a';
+      } while (text.size() % 128 != 0);
+    }
+  }
+  return listing.Text();
+}
+
+std::string ExpectedSummary(const ObservedAssembly& run) {
+  const std::uint16_t errors = run.passes[2].errorCount;
+  return (errors == 0 ? std::string("NO") : std::to_string(errors)) +
+         " ERROR(S) FOUND\r\nEND OF ASSEMBLY\r\n\n03-05-1987\r\n09:04:07\r\n";
+}
+
+std::string ExpectedDiagnostics(const ObservedAssembly& run, std::string_view sourceName) {
+  std::string out;
+  for (const ObservedLine& line : run.passes[2].lines) {
+    if (line.letter == ' ') continue;
+    out += sourceName;
+    out += ':' + std::to_string(line.lineNumber) + ": " + line.letter + ' ';
+    out += MessageOf(line.letter);
+    out += '\n';
+  }
+  return out;
+}
+
+int ExpectedStatus(const ObservedAssembly& run) {
+  if (run.abortedInPass != 0) return kExitAborted;
+  return run.passes[2].errorCount == 0 ? kExitClean : kExitFaulty;
+}
+
+void CheckPasses(const ObservedAssembly& run, std::string_view source) {
+  const std::string visibleSource = Visible(source);
+  for (const ObservedPass& pass : run.passes) {
+    if (!pass.ran) continue;
+    std::string visibleLines;
+    std::uint16_t faulty = 0;
+    std::uint32_t number = 0;
+    for (const ObservedLine& line : pass.lines) {
+      Require(line.textRestored, "a statement left its line changed", line.text);
+      Require(line.lineNumber == ++number, "line numbers out of step");
+      for (char c : line.text) {
+        const auto u = static_cast<std::uint8_t>(c);
+        Require((u & 0x60) != 0 && u != 0x7F, "the reader delivered a control character", line.text);
+      }
+      if (line.letter != ' ') ++faulty;
+      // A statement occupies what it emitted: the next line starts behind it.
+      if (&line != &pass.lines.back()) {
+        const ObservedLine& next = (&line)[1];
+        if (!line.recordBreak) {  // ORG and DS move the counter themselves
+          Require(next.startAddress == static_cast<std::uint16_t>(line.startAddress + line.bytes.size()),
+                  "the location counter did not advance by the line's bytes", line.text);
+        }
+      }
+      visibleLines += Visible(line.text);
+    }
+    Require(faulty == pass.errorCount, "ErrorCount differs from the lines with a letter");
+    Require(IsSubsequence(visibleLines, visibleSource), "the lines hold characters the source does not",
+            visibleLines);
+  }
+  // Passes that start from the same symbol values must assemble alike.
+  const ObservedPass& pass2 = run.passes[1];
+  const ObservedPass& pass3 = run.passes[2];
+  if (pass2.ran && pass3.ran && pass2.endProcessed && pass3.endProcessed) {
+    auto sameValues = [](const std::vector<ObservedSymbol>& a, const std::vector<ObservedSymbol>& b) {
+      if (a.size() != b.size()) return false;
+      for (std::size_t i = 0; i < a.size(); ++i) {
+        if (a[i].name != b[i].name || a[i].value != b[i].value || (a[i].flags & 3) != (b[i].flags & 3)) {
+          return false;
+        }
+      }
+      return true;
+    };
+    if (sameValues(run.beforePass2, run.beforePass3)) {
+      Require(pass2.lines.size() == pass3.lines.size(), "passes 2 and 3 read different numbers of lines");
+      for (std::size_t i = 0; i < pass2.lines.size(); ++i) {
+        const ObservedLine& a = pass2.lines[i];
+        const ObservedLine& b = pass3.lines[i];
+        Require(a.startAddress == b.startAddress && a.lineAddress == b.lineAddress && a.bytes == b.bytes &&
+                    a.letter == b.letter,
+                "passes 2 and 3 assembled a line differently from the same symbols", a.text);
+      }
+    }
+  }
+}
+
+}  // namespace trevanik::fuzzing

@@ -1,0 +1,84 @@
+// expected_output.h - what a run must leave behind, worked out from the passes line by line
+//
+// The fuzz targets run the whole program (RunAssembler on a MemoryOs) and,
+// apart from it, observe the same source pass by pass through the public
+// line steps (StartPass, StartLine, ReadLine, ProcessStatement), recording
+// every line's address, bytes and error letter. From those records this file
+// builds the HEX file, the listing, the console text and the diagnostics
+// that the run must have produced, byte for byte, and checks invariants of
+// the passes themselves. A violated check prints what it found and aborts.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace trevanik::fuzzing {
+
+// One line of one pass, as the pass driver left it after the statement.
+struct ObservedLine {
+  std::string text;              // the LineBuffer text as the reader delivered it
+  bool textRestored = true;      // the text after the statement equals `text`
+  std::uint16_t startAddress = 0;  // LocationCounter when the line began
+  std::uint16_t lineAddress = 0;   // LineAddress after the statement
+  std::vector<std::uint8_t> bytes;
+  char letter = ' ';
+  bool noStatement = false;
+  bool recordBreak = false;
+  std::uint32_t lineNumber = 0;
+};
+
+struct ObservedPass {
+  bool ran = false;
+  bool endProcessed = false;  // false: the source ran out first
+  std::vector<ObservedLine> lines;
+  std::uint16_t errorCount = 0;
+  std::uint16_t endAddress = 0;
+};
+
+struct ObservedSymbol {
+  std::string name;
+  std::uint16_t value = 0;
+  std::uint8_t flags = 0;
+  bool operator==(const ObservedSymbol&) const = default;
+};
+
+struct ObservedAssembly {
+  std::array<ObservedPass, 3> passes;
+  int abortedInPass = 0;  // 0: all passes ended at END
+  std::vector<ObservedSymbol> beforePass2, beforePass3, afterPass3;
+};
+
+// Runs the passes of the program on `source` (PROG.H51 on drive 0); pass 2
+// only when `withPass2` (the HEX option is not Z).
+ObservedAssembly ObserveAssembly(std::string_view source, bool withPass2);
+
+// The HEX file pass 2 must write, padding included.
+std::string ExpectedHexFile(const ObservedPass& pass2);
+
+// Where the listing goes.
+enum class ListingTo { kFile, kConsole, kPrinter, kNowhere };
+
+// The listing text of pass 3 for `to` (kFile: with the summary and the
+// padding; kConsole, kPrinter: up to the symbol table's total); for
+// kNowhere the faulty lines as the console shows them.
+std::string ExpectedListing(const ObservedAssembly& run, ListingTo to);
+
+// The end summary with MemoryOs's date and time.
+std::string ExpectedSummary(const ObservedAssembly& run);
+
+// What batch use reports on the diagnostics stream for pass 3.
+std::string ExpectedDiagnostics(const ObservedAssembly& run, std::string_view sourceName);
+
+// Exit status the run must answer.
+int ExpectedStatus(const ObservedAssembly& run);
+
+// Checks of the passes themselves; aborts on a violation.
+void CheckPasses(const ObservedAssembly& run, std::string_view source);
+
+// Aborts with `what` and a short excerpt when `condition` is false.
+void Require(bool condition, std::string_view what, std::string_view detail = {});
+
+}  // namespace trevanik::fuzzing
