@@ -26,7 +26,7 @@ struct Emission {
   std::uint16_t locationCounter = 0;  // address of the next statement
   std::uint16_t lineAddress = 0;      // address shown for the line
   char errorLetter = kNoError;        // first error of the line
-  std::uint16_t errorCount = 0;       // lines of this pass with an error
+  std::uint32_t errorCount = 0;       // lines of this pass with an error
 };
 
 // Appends a byte to LineCode unless conditional assembly is off.

@@ -116,13 +116,14 @@ void ListNewLine(RunContext& ctx) {
   ListChar(ctx, '\n');
 }
 
-void PrintDecimal(RunContext& ctx, std::uint16_t value) {
-  static constexpr std::uint16_t kDivisors[] = {10000, 1000, 100, 10};
+void PrintDecimal(RunContext& ctx, std::uint32_t value) {
+  static constexpr std::uint32_t kDivisors[] = {1000000000, 100000000, 10000000, 1000000,
+                                                100000,     10000,     1000,     100, 10};
   bool written = false;
-  for (std::uint16_t divisor : kDivisors) {
+  for (std::uint32_t divisor : kDivisors) {
     char digit = '0';
     while (value >= divisor) {
-      value = static_cast<std::uint16_t>(value - divisor);
+      value -= divisor;
       ++digit;
     }
     if (digit != '0' || written) {

@@ -17,15 +17,17 @@ struct ListingState {
   std::uint16_t nextPending = 0;         // index in LineCode of the next one
   std::uint16_t continuationAddress = 0;
   std::uint8_t linesLeft = kLinesPerPage;
-  std::uint16_t pageNumber = 1;
-  std::uint16_t symbolsListed = 0;
+  std::uint32_t pageNumber = 1;
+  std::uint32_t symbolsListed = 0;
   std::uint8_t destination = 0;  // PRN destination: a drive, 'X', 'Y' or 'Z'
 };
 
 void ListChar(RunContext& ctx, char c);
 void ListText(RunContext& ctx, std::string_view text);
 void ListNewLine(RunContext& ctx);
-void PrintDecimal(RunContext& ctx, std::uint16_t value);
+// Counts that the listing prints (errors, symbols, pages) are not bounded
+// by 16 bits, so the decimal writer takes 32.
+void PrintDecimal(RunContext& ctx, std::uint32_t value);
 void BuildListingPrefix(RunContext& ctx);
 void NewPage(RunContext& ctx);
 void PollListingKeys(RunContext& ctx);

@@ -1,6 +1,8 @@
 // report.cpp - error lines, the symbol reference table and the end summary
 #include "output/report.h"
 
+#include <vector>
+
 #include "driver/run_context.h"
 #include "output/hex_digits.h"
 #include "output/listing_writer.h"
@@ -105,15 +107,16 @@ void PrintSymbolTable(RunContext& ctx) {
   ListNewLine(ctx);
   listing.linesLeft = kTableFirstPageRows;
 
-  auto entry = ctx.symbols.begin();
-  const auto end = ctx.symbols.end();
+  const std::vector<const SymbolTable::Entry*> ordered = ctx.symbols.InOrder();
+  auto entry = ordered.begin();
+  const auto end = ordered.end();
   for (;;) {
     if (listing.linesLeft == 0) NewPage(ctx);
     int placed = 0;
     for (; placed < kEntriesPerRow; ++placed) {
-      while (entry != end && entry->second.flags == symbol_flag::kUnreferencedMark) ++entry;
+      while (entry != end && (*entry)->second.flags == symbol_flag::kUnreferencedMark) ++entry;
       if (entry == end) break;
-      ListSymbolEntry(ctx, entry->first.View(), entry->second.value);
+      ListSymbolEntry(ctx, (*entry)->first.View(), (*entry)->second.value);
       ++listing.symbolsListed;
       ++entry;
     }

@@ -183,12 +183,13 @@ TEST_F(ListingPageTest, ThreeLinesOfOneStatementCountThree) {
 
 TEST(PrintDecimal, WritesWithoutLeadingZeros) {
   struct Case {
-    std::uint16_t value;
+    std::uint32_t value;
     const char* text;
   };
   const Case cases[] = {{0, "0"},         {7, "7"},         {10, "10"},       {99, "99"},
                         {100, "100"},     {1000, "1000"},   {10000, "10000"}, {10203, "10203"},
-                        {60000, "60000"}, {65535, "65535"}};
+                        {60000, "60000"}, {65535, "65535"}, {65536, "65536"}, {100064, "100064"},
+                        {4294967295u, "4294967295"}};
   for (const Case& c : cases) {
     MemoryOs os;
     RunContext ctx(os);
