@@ -2,6 +2,7 @@
 #include "symbols/symbol_table.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "symbols/predefined_symbols.h"
 
@@ -26,28 +27,78 @@ std::strong_ordering SymbolName::operator<=>(const SymbolName& other) const {
   return length <=> other.length;  // a prefix sorts first
 }
 
+namespace {
+
+constexpr std::size_t kFirstIndexSize = 256;  // a power of two
+
+// A hash of the whole 16-byte record (the unused characters are zero).
+std::size_t HashOf(const SymbolName& name) {
+  static_assert(sizeof(SymbolName) == 16);
+  std::uint64_t low = 0;
+  std::uint64_t high = 0;
+  std::memcpy(&low, &name, sizeof low);
+  std::memcpy(&high, reinterpret_cast<const char*>(&name) + sizeof low, sizeof high);
+  std::uint64_t h = (low * 0x9E3779B97F4A7C15ULL) ^ (high + 0x632BE59BD9B4E019ULL);
+  h ^= h >> 29;
+  h *= 0xBF58476D1CE4E5B9ULL;
+  h ^= h >> 32;
+  return static_cast<std::size_t>(h);
+}
+
+}  // namespace
+
 SymbolTable::SymbolTable() { Reset(); }
 
 void SymbolTable::Reset() {
   entries_.clear();
+  index_.assign(kFirstIndexSize, 0);
   for (const PredefinedSymbol& symbol : kPredefinedSymbols) {
-    entries_.emplace_hint(entries_.end(), SymbolName(symbol.name),
-                          SymbolData{symbol.value, symbol_flag::kUnreferencedMark});
+    const SymbolName name(symbol.name);
+    entries_.emplace_back(name, SymbolData{symbol.value, symbol_flag::kUnreferencedMark});
+    index_[SlotOf(name)] = static_cast<std::uint32_t>(entries_.size());
+  }
+}
+
+std::size_t SymbolTable::SlotOf(const SymbolName& name) const {
+  const std::size_t mask = index_.size() - 1;
+  for (std::size_t slot = HashOf(name) & mask;; slot = (slot + 1) & mask) {
+    const std::uint32_t entry = index_[slot];
+    if (entry == 0 || entries_[entry - 1].first == name) return slot;
+  }
+}
+
+void SymbolTable::GrowIndex() {
+  index_.assign(index_.size() * 2, 0);
+  for (std::size_t i = 0; i < entries_.size(); ++i) {
+    index_[SlotOf(entries_[i].first)] = static_cast<std::uint32_t>(i + 1);
   }
 }
 
 SymbolData* SymbolTable::Find(const NameBuffer& name) {
-  const auto found = entries_.find(SymbolName(name));
-  return found == entries_.end() ? nullptr : &found->second;
+  const std::uint32_t entry = index_[SlotOf(SymbolName(name))];
+  return entry == 0 ? nullptr : &entries_[entry - 1].second;
 }
 
 const SymbolData* SymbolTable::Find(std::string_view name) const {
-  const auto found = entries_.find(SymbolName(name));
-  return found == entries_.end() ? nullptr : &found->second;
+  const std::uint32_t entry = index_[SlotOf(SymbolName(name))];
+  return entry == 0 ? nullptr : &entries_[entry - 1].second;
 }
 
 SymbolData& SymbolTable::Insert(const NameBuffer& name, SymbolData data) {
-  return entries_.emplace(SymbolName(name), data).first->second;
+  if ((entries_.size() + 1) * 2 > index_.size()) GrowIndex();  // at most half full
+  const SymbolName key(name);
+  entries_.emplace_back(key, data);
+  index_[SlotOf(key)] = static_cast<std::uint32_t>(entries_.size());
+  return entries_.back().second;
+}
+
+std::vector<const SymbolTable::Entry*> SymbolTable::InOrder() const {
+  std::vector<const Entry*> ordered;
+  ordered.reserve(entries_.size());
+  for (const Entry& entry : entries_) ordered.push_back(&entry);
+  std::sort(ordered.begin(), ordered.end(),
+            [](const Entry* a, const Entry* b) { return a->first < b->first; });
+  return ordered;
 }
 
 }  // namespace trevanik

@@ -5,8 +5,10 @@
 #include <compare>
 #include <cstddef>
 #include <cstdint>
-#include <map>
+#include <deque>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "symbols/names.h"
 
@@ -37,9 +39,14 @@ struct SymbolData {
   std::uint8_t flags = 0;
 };
 
-// The table, sorted at all times. Entries are only added, never removed.
+// The table. Look-ups go through a hash index; the alphabetical order that
+// the symbol reference table prints is produced on demand by InOrder, so
+// that adding a name never moves the others. Entries are only added, never
+// removed, and a found entry stays where it is while others are added.
 class SymbolTable {
  public:
+  using Entry = std::pair<SymbolName, SymbolData>;
+
   SymbolTable();
 
   // Leaves only the 64 predefined names, each with the flag byte F0H.
@@ -51,12 +58,16 @@ class SymbolTable {
   SymbolData& Insert(const NameBuffer& name, SymbolData data);
 
   std::size_t size() const { return entries_.size(); }
-  // Entries in table (alphabetical) order.
-  auto begin() const { return entries_.begin(); }
-  auto end() const { return entries_.end(); }
+  // Every entry in table (alphabetical) order.
+  std::vector<const Entry*> InOrder() const;
 
  private:
-  std::map<SymbolName, SymbolData> entries_;
+  // The index slot that holds the name, or the empty slot where it belongs.
+  std::size_t SlotOf(const SymbolName& name) const;
+  void GrowIndex();
+
+  std::deque<Entry> entries_;         // in the order of insertion
+  std::vector<std::uint32_t> index_;  // open addressing: entry number + 1; 0 is empty
 };
 
 }  // namespace trevanik

@@ -26,7 +26,7 @@ NameBuffer ReadFromLine(std::string_view text) {
 
 std::vector<std::string> NamesInOrder(const SymbolTable& table) {
   std::vector<std::string> names;
-  for (const auto& [name, data] : table) names.emplace_back(name.View());
+  for (const SymbolTable::Entry* entry : table.InOrder()) names.emplace_back(entry->first.View());
   return names;
 }
 
@@ -57,7 +57,8 @@ TEST(SymbolTableTest, StartsWithThePredefinedNamesInStoredOrder) {
   ASSERT_EQ(table.size(), 64u);
   ASSERT_EQ(kExpectedPredefined.size(), 64u);
   std::size_t i = 0;
-  for (const auto& [name, data] : table) {
+  for (const SymbolTable::Entry* entry : table.InOrder()) {
+    const auto& [name, data] = *entry;
     SCOPED_TRACE(std::string(kExpectedPredefined[i].name));
     EXPECT_EQ(name.View(), kExpectedPredefined[i].name);
     EXPECT_EQ(data.value, kExpectedPredefined[i].value);
@@ -188,11 +189,11 @@ TEST(SymbolTableTest, HundredThousandNamesStaySortedAndFound) {
 
   std::size_t count = 0;
   const SymbolName* previous = nullptr;
-  for (const auto& entry : table) {
+  for (const SymbolTable::Entry* entry : table.InOrder()) {
     if (previous != nullptr) {
-      ASSERT_LT(*previous, entry.first);
+      ASSERT_LT(*previous, entry->first);
     }
-    previous = &entry.first;
+    previous = &entry->first;
     ++count;
   }
   EXPECT_EQ(count, kCount + 64);
