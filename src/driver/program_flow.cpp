@@ -130,8 +130,9 @@ void StartPass(RunContext& ctx) {
 }
 
 void StartLine(RunContext& ctx) {
-  ctx.emission.lineCode.count = 0;
-  std::fill(ctx.emission.lineCode.bytes.begin(), ctx.emission.lineCode.bytes.end(), 0);
+  LineCode& code = ctx.emission.lineCode;  // cells beyond the last line's count are 0 already
+  std::fill_n(code.bytes.begin(), code.count, 0);
+  code.count = 0;
   ctx.listing.prefix.fill(' ');
   Statement& st = ctx.statement;
   const std::uint8_t ifSkip = st.lineFlags & line_flag::kIfSkip;

@@ -110,7 +110,7 @@ std::uint8_t MemoryOs::ConsoleInEcho() {
   return c;
 }
 
-bool MemoryOs::KeyWaiting() {
+bool MemoryOs::PollKeys() {  // every KeyWaiting call comes here: polls are counted
   ++keyPolls_;
   return !keys_.empty() && keys_.front().afterPolls <= keyPolls_;
 }

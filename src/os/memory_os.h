@@ -44,7 +44,6 @@ class MemoryOs final : public OsServices {
   void ConsoleText(std::string_view text) override;
   void FlushConsole() override {}
   std::uint8_t ConsoleInEcho() override;
-  bool KeyWaiting() override;
   std::uint8_t KeyRaw() override;
   void PrinterOut(char c) override;
   void DiagnosticText(std::string_view text) override;
@@ -57,6 +56,10 @@ class MemoryOs final : public OsServices {
   std::string HostFileName(const FileHandle& file) const override;
   SystemDateValue SystemDate() override { return date_; }
   SystemTimeValue SystemTime() override { return time_; }
+
+
+ protected:
+  bool PollKeys() override;
 
  private:
   struct Drive {

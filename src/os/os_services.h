@@ -6,6 +6,7 @@
 #pragma once
 
 #include <array>
+#include <csignal>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -57,8 +58,18 @@ class OsServices {
   // Keyboard. A LF arrives as CR. At the end of the input, ConsoleInEcho and
   // KeyRaw return CR and KeyWaiting answers false.
   virtual std::uint8_t ConsoleInEcho() = 0;  // waits; echoes the character
-  virtual bool KeyWaiting() = 0;             // nothing consumed
   virtual std::uint8_t KeyRaw() = 0;         // waits; no echo
+
+  // Whether a key waits; nothing consumed. Asked once per listing character,
+  // so it is cheap: the host's PollKeys runs only when the host's last look
+  // left no quiet polls, or when its attention flag (set by a signal) is up.
+  bool KeyWaiting() {
+    if (quietPolls_ > 0 && *attention_ == 0) {
+      --quietPolls_;
+      return false;
+    }
+    return PollKeys();
+  }
 
   virtual void PrinterOut(char c) = 0;
 
@@ -82,6 +93,17 @@ class OsServices {
 
   virtual SystemDateValue SystemDate() = 0;
   virtual SystemTimeValue SystemTime() = 0;
+
+ protected:
+  // The host's own look at the keyboard; it may set quietPolls_ to the
+  // number of following KeyWaiting calls that may answer false unasked.
+  virtual bool PollKeys() = 0;
+
+  std::uint32_t quietPolls_ = 0;
+  const volatile std::sig_atomic_t* attention_ = &kNoAttention;
+
+ private:
+  static constexpr volatile std::sig_atomic_t kNoAttention = 0;
 };
 
 // The host name that a handle stands for: the name without its trailing

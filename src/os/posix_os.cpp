@@ -201,6 +201,7 @@ struct PosixOs::SavedSignals {
 
 PosixOs::PosixOs(Mode mode) : mode_(mode), savedSignals_(std::make_unique<SavedSignals>()) {
   interrupted = 0;
+  attention_ = &interrupted;  // a signal makes KeyWaiting look at once
   if (mode_ == Mode::kInteractive) EnterRawMode();
   // The terminal's erase key (mostly DEL) is the program's Backspace.
   if (terminalRaw != 0 && savedTerminal.c_cc[VERASE] != _POSIX_VDISABLE) eraseKey_ = savedTerminal.c_cc[VERASE];
@@ -348,21 +349,23 @@ std::uint8_t PosixOs::TakeKey(bool echo) {
 std::uint8_t PosixOs::ConsoleInEcho() { return TakeKey(true); }
 std::uint8_t PosixOs::KeyRaw() { return TakeKey(false); }
 
-// Called once per listing character: only every kPollInterval-th call asks
-// standard input, and then the console is brought up to date as well.
-bool PosixOs::KeyWaiting() {
+// KeyWaiting comes here once per kPollInterval calls, or at once after a
+// signal; a real poll of standard input also brings the console up to date.
+bool PosixOs::PollKeys() {
   if (interrupted != 0 || pendingKey_) return true;
-  if (mode_ == Mode::kBatch || inputEnded_) return false;
-  if (pollCountdown_ > 0) {
-    --pollCountdown_;
+  if (mode_ == Mode::kBatch || inputEnded_) {
+    quietPolls_ = UINT32_MAX;  // only a signal can bring a key now
     return false;
   }
-  pollCountdown_ = kPollInterval - 1;
+  quietPolls_ = kPollInterval - 1;
   FlushConsole();
   pollfd input{STDIN_FILENO, POLLIN, 0};
   if (poll(&input, 1, 0) <= 0) return interrupted != 0;
   const int c = ReadInputByte();
-  if (c >= 0) pendingKey_ = static_cast<std::uint8_t>(c);
+  if (c >= 0) {
+    pendingKey_ = static_cast<std::uint8_t>(c);
+    quietPolls_ = 0;  // the key waits until KeyRaw takes it
+  }
   return c >= 0 || interrupted != 0;
 }
 

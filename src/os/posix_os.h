@@ -39,7 +39,6 @@ class PosixOs final : public OsServices {
   void ConsoleText(std::string_view text) override;
   void FlushConsole() override;
   std::uint8_t ConsoleInEcho() override;
-  bool KeyWaiting() override;
   std::uint8_t KeyRaw() override;
   void PrinterOut(char c) override;
   void DiagnosticText(std::string_view text) override;
@@ -52,6 +51,10 @@ class PosixOs final : public OsServices {
   std::string HostFileName(const FileHandle& file) const override;
   SystemDateValue SystemDate() override;
   SystemTimeValue SystemTime() override;
+
+
+ protected:
+  bool PollKeys() override;
 
  private:
   // One open file; FileHandle::host is its index in files_.
@@ -90,7 +93,6 @@ class PosixOs final : public OsServices {
   std::optional<std::uint8_t> pendingKey_;  // read by a poll, not yet taken
   std::optional<std::uint8_t> eraseKey_;    // the terminal's erase key, taken as Backspace
   bool inputEnded_ = false;                 // standard input is at its end
-  unsigned pollCountdown_ = 0;              // KeyWaiting calls until the next real poll
   std::vector<OpenFile> files_;
   struct SavedSignals;                      // the dispositions this host replaced
   std::unique_ptr<SavedSignals> savedSignals_;

@@ -44,19 +44,30 @@ void WritePageHeader(RunContext& ctx) {
   ListNewLine(ctx);
 }
 
-// ListChar, then a look at the keyboard.
-void ListPolled(RunContext& ctx, char c) {
-  ListChar(ctx, c);
-  PollListingKeys(ctx);
+// ListChar of each character, each followed by a look at the keyboard. A
+// listing file, the common case, takes the characters straight into the
+// output record.
+template <typename Char>
+void ListPolled(RunContext& ctx, const Char* text, std::size_t length) {
+  const bool toFile = ctx.listing.destination < 16;
+  for (std::size_t i = 0; i < length; ++i) {
+    const char c = static_cast<char>(text[i]);
+    if (toFile) {
+      AppendOutput(ctx, c);
+    } else {
+      ListChar(ctx, c);
+    }
+    if (ctx.os.KeyWaiting()) TakeListingKey(ctx);  // PollListingKeys, kept inline here
+  }
 }
 
 // The prefix and the source text with its CR, polled; then LF. A CR that
 // the file followed with something else still ends the listed line with
 // CR LF, so that the listing keeps one line per source line.
 void WriteSourceLine(RunContext& ctx) {
-  for (char c : ctx.listing.prefix) ListPolled(ctx, c);
+  ListPolled(ctx, ctx.listing.prefix.data(), ctx.listing.prefix.size());
   const LineBuffer& line = ctx.source.line;
-  for (std::size_t i = 0; i <= line.length; ++i) ListPolled(ctx, static_cast<char>(line.chars[i]));
+  ListPolled(ctx, line.chars.data(), line.length + 1);
   ListChar(ctx, '\n');
 }
 
@@ -66,7 +77,7 @@ void WriteContinuationLine(RunContext& ctx) {
   const LineCode& code = ctx.emission.lineCode;
   listing.continuationAddress = static_cast<std::uint16_t>(listing.continuationAddress + kPrefixBytes);
 
-  std::array<char, 2 + 4 + 1 + 2 * kPrefixBytes> text;
+  std::array<char, 2 + 4 + 1 + 2 * kPrefixBytes + 1> text;  // and the CR
   text.fill(' ');
   WriteHexWord(&text[2], listing.continuationAddress);
   std::size_t length = 7;
@@ -77,8 +88,8 @@ void WriteContinuationLine(RunContext& ctx) {
   }
 
   if (listing.linesLeft == 0) NewPage(ctx);
-  for (std::size_t i = 0; i < length; ++i) ListPolled(ctx, text[i]);
-  ListPolled(ctx, '\r');
+  text[length++] = '\r';
+  ListPolled(ctx, text.data(), length);
   ListChar(ctx, '\n');
   --listing.linesLeft;
 }
@@ -159,7 +170,10 @@ void NewPage(RunContext& ctx) {
 }
 
 void PollListingKeys(RunContext& ctx) {
-  if (!ctx.os.KeyWaiting()) return;
+  if (ctx.os.KeyWaiting()) TakeListingKey(ctx);
+}
+
+void TakeListingKey(RunContext& ctx) {
   const std::uint8_t key = ctx.os.KeyRaw();
   if (key == kControlS) {
     ctx.os.KeyRaw();  // any key resumes, Control-C too

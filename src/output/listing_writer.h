@@ -31,6 +31,9 @@ void PrintDecimal(RunContext& ctx, std::uint32_t value);
 void BuildListingPrefix(RunContext& ctx);
 void NewPage(RunContext& ctx);
 void PollListingKeys(RunContext& ctx);
+// The key that PollListingKeys found waiting: Control-S waits for the next
+// key, Control-C ends the program, any other key is thrown away.
+void TakeListingKey(RunContext& ctx);
 
 // Pass 3, once per line, for the destinations X, Y and a drive: the line,
 // its continuation lines and its error line; after the END line the end of

@@ -1,6 +1,9 @@
 // source_reader.cpp - the source reader: 128-byte records cut into lines, tabs expanded
 #include "source/source_reader.h"
 
+#include <algorithm>
+#include <cstring>
+
 #include "codegen/emission.h"
 #include "driver/run_context.h"
 
@@ -51,6 +54,50 @@ int SkipRestOfLine(RunContext& ctx, bool& lost) {
   }
 }
 
+constexpr std::uint64_t kEveryByte = 0x0101010101010101ULL;
+constexpr std::uint64_t kHighBits = 0x8080808080808080ULL;
+
+// Whether any of the eight bytes of `word` lies outside 20H..7EH. (A byte
+// below 20H or at 7FH and up sets its high bit in one of the three terms.)
+bool HoldsUnplainByte(std::uint64_t word) {
+  return (((word - 0x20 * kEveryByte) | (word + kEveryByte) | word) & kHighBits) != 0;
+}
+
+// Whether any of the eight bytes of `word` is ';'.
+bool HoldsSemicolon(std::uint64_t word) {
+  const std::uint64_t match = word ^ (';' * kEveryByte);  // a zero byte where ';' stood
+  return ((match - kEveryByte) & ~match & kHighBits) != 0;
+}
+
+// Copies the run of printable characters (20H..7EH) that starts at the read
+// position straight into the line, as many as fit; answers whether it took
+// any. Everything else goes through the character rules of ReadLine. The
+// run is found eight bytes at a time.
+bool CopyPlainRun(RunContext& ctx, LineBuffer& line, bool& semicolonStored) {
+  SourceReader& reader = ctx.source;
+  const std::uint8_t* from = reader.record.data() + reader.readIndex;
+  const std::size_t available = std::min(reader.recordFill - std::min(reader.readIndex, reader.recordFill),
+                                         kLineTextRoom - line.length);
+  std::size_t n = 0;
+  bool semicolon = false;
+  for (; n + 8 <= available; n += 8) {
+    std::uint64_t word = 0;
+    std::memcpy(&word, from + n, sizeof word);
+    if (HoldsUnplainByte(word)) break;
+    semicolon = semicolon || HoldsSemicolon(word);
+  }
+  for (; n < available; ++n) {
+    const std::uint8_t c = from[n];
+    if (c < 0x20 || c >= kDelete) break;
+    semicolon = semicolon || c == ';';
+  }
+  std::memcpy(line.chars.data() + line.length, from, n);
+  semicolonStored = semicolonStored || semicolon;
+  reader.readIndex += n;
+  line.length += n;
+  return n > 0;
+}
+
 }  // namespace
 
 void RewindSource(RunContext& ctx) {
@@ -76,6 +123,10 @@ void ReadLine(RunContext& ctx) {
       terminator = SkipRestOfLine(ctx, lost);
       if (lost && !semicolonStored) RecordError(ctx, 'L');
       break;
+    }
+    if (CopyPlainRun(ctx, line, semicolonStored)) {
+      afterCarriageReturn = false;
+      continue;
     }
     const int c = NextSourceChar(ctx);
     if (c == kLineFeed && afterCarriageReturn) {  // CR CR LF: the LF follows a CR

@@ -27,7 +27,9 @@ const std::array<std::uint8_t, K>* SearchKeywordTable(std::span<const KeywordEnt
   const std::string_view wanted = name.View();
   for (const KeywordEntry<K>& entry : table) {
     if (entry.name.size() > wanted.size()) break;  // past the group
-    if (entry.name == wanted) return &entry.data;
+    if (entry.name.size() == wanted.size() && entry.name[0] == wanted[0] && entry.name == wanted) {
+      return &entry.data;
+    }
   }
   return nullptr;
 }

@@ -17,14 +17,25 @@ SymbolName::SymbolName(std::string_view name) {
   std::copy_n(name.begin(), length, chars.begin());
 }
 
+namespace {
+
+// Eight characters from `at` as one number, the first the most significant.
+std::uint64_t BigEndianWord(const char* at) {
+  std::uint64_t word = 0;
+  for (int i = 0; i < 8; ++i) word = word << 8 | static_cast<std::uint8_t>(at[i]);
+  return word;
+}
+
+}  // namespace
+
+// The characters after a name are zero and no name holds a zero, so
+// comparing the zero-padded characters puts a prefix first.
 std::strong_ordering SymbolName::operator<=>(const SymbolName& other) const {
-  const std::size_t common = std::min(length, other.length);
-  for (std::size_t i = 0; i < common; ++i) {
-    const auto mine = static_cast<std::uint8_t>(chars[i]);
-    const auto theirs = static_cast<std::uint8_t>(other.chars[i]);
-    if (mine != theirs) return mine <=> theirs;
-  }
-  return length <=> other.length;  // a prefix sorts first
+  static_assert(kSignificantName == 15);
+  const std::uint64_t high = BigEndianWord(chars.data());
+  const std::uint64_t otherHigh = BigEndianWord(other.chars.data());
+  if (high != otherHigh) return high <=> otherHigh;
+  return BigEndianWord(chars.data() + 7) <=> BigEndianWord(other.chars.data() + 7);
 }
 
 namespace {

@@ -404,7 +404,6 @@ class VanishingSourceOs final : public OsServices {
   void ConsoleText(std::string_view text) override { inner_.ConsoleText(text); }
   void FlushConsole() override { inner_.FlushConsole(); }
   std::uint8_t ConsoleInEcho() override { return inner_.ConsoleInEcho(); }
-  bool KeyWaiting() override { return inner_.KeyWaiting(); }
   std::uint8_t KeyRaw() override { return inner_.KeyRaw(); }
   void PrinterOut(char c) override { inner_.PrinterOut(c); }
   void DiagnosticText(std::string_view text) override { inner_.DiagnosticText(text); }
@@ -423,6 +422,11 @@ class VanishingSourceOs final : public OsServices {
   }
   void FileDelete(FileHandle& file) override { inner_.FileDelete(file); }
   std::string HostFileName(const FileHandle& file) const override { return inner_.HostFileName(file); }
+
+ protected:
+  bool PollKeys() override { return inner_.KeyWaiting(); }
+
+ public:
   SystemDateValue SystemDate() override { return inner_.SystemDate(); }
   SystemTimeValue SystemTime() override { return inner_.SystemTime(); }
 
