@@ -32,9 +32,7 @@ done
 # One checked run of each assembler per program: same memory image.
 for program in "${programs[@]}"; do
   name=${program%%:*}
-  if ! "$binary" -C "$work/trevanik" "$name" >/dev/null 2>&1; then
-    (cd "$work/trevanik" && echo "$name" | "$binary" >/dev/null)
-  fi
+  "$binary" -C "$work/trevanik" "$name" >/dev/null
   (cd "$work/as31" && as31 "$name.asm" >/dev/null 2>&1)
   echo -n "$name: "
   python3 bench/heximage.py "$work/trevanik/$name.HEX" "$work/as31/$name.hex"
