@@ -7,28 +7,16 @@
 #include <vector>
 
 #include "output/listing_writer.h"
+#include "output/golden_files.h"
 #include "support/harness.h"
 
 namespace trevanik {
 namespace {
 
-constexpr std::string_view kPass3 = "PASS # 3 - PRODUCING [PRN] FILE\r\n\n";
+using testing::AfterPass3;
+using testing::Golden;
+
 constexpr std::string_view kTerminated = "\r\nASSEMBLY TERMINATED BY USER ";
-
-std::string Golden(const std::string& name) {
-  std::ifstream in(std::string(TREVANIK_SOURCE_DIR) + "/tests/output/golden/" + name, std::ios::binary);
-  EXPECT_TRUE(in.good()) << name;
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
-// What the console shows after the pass 3 message.
-std::string AfterPass3(const std::string& console) {
-  const std::size_t at = console.find(kPass3);
-  if (at == std::string::npos) return "<no pass 3>";
-  return console.substr(at + kPass3.size());
-}
 
 std::string PageHeader(int page) {
   return ".........TREVANIK                      VER 3.8                PAGE " + std::to_string(page) +

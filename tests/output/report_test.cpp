@@ -7,26 +7,14 @@
 
 #include "output/listing_writer.h"
 #include "output/report.h"
+#include "output/golden_files.h"
 #include "support/harness.h"
 
 namespace trevanik {
 namespace {
 
-constexpr std::string_view kPass3 = "PASS # 3 - PRODUCING [PRN] FILE\r\n\n";
-
-std::string Golden(const std::string& name) {
-  std::ifstream in(std::string(TREVANIK_SOURCE_DIR) + "/tests/output/golden/" + name, std::ios::binary);
-  EXPECT_TRUE(in.good()) << name;
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
-std::string AfterPass3(const std::string& console) {
-  const std::size_t at = console.find(kPass3);
-  if (at == std::string::npos) return "<no pass 3>";
-  return console.substr(at + kPass3.size());
-}
+using testing::AfterPass3;
+using testing::Golden;
 
 std::size_t Occurrences(const std::string& text, std::string_view part) {
   std::size_t n = 0;
