@@ -110,9 +110,12 @@ std::uint8_t MemoryOs::ConsoleInEcho() {
   return c;
 }
 
-bool MemoryOs::PollKeys() {  // every KeyWaiting call comes here: polls are counted
+// Unless SetQuietPolls says otherwise, every KeyWaiting call comes here.
+bool MemoryOs::PollKeys() {
   ++keyPolls_;
-  return !keys_.empty() && keys_.front().afterPolls <= keyPolls_;
+  const bool waiting = !keys_.empty() && keys_.front().afterPolls <= keyPolls_;
+  quietPolls_ = waiting ? 0 : quietAfterLook_;
+  return waiting;
 }
 
 std::uint8_t MemoryOs::KeyRaw() { return NextKey(); }

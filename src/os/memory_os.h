@@ -29,6 +29,9 @@ class MemoryOs final : public OsServices {
   // A key that becomes waiting once KeyWaiting has been asked `polls` times.
   void PressKeyAfterPolls(std::uint64_t polls, std::uint8_t key);
   void SetDateTime(SystemDateValue date, SystemTimeValue time);
+  // Makes the host look at its keys only every `quiet` + 1 KeyWaiting
+  // calls, as a terminal host does; KeyPolls then counts the looks.
+  void SetQuietPolls(std::uint32_t quiet) { quietAfterLook_ = quiet; }
 
   // What the run left behind.
   std::optional<std::string> FileContents(std::uint8_t drive, std::string_view hostName) const;
@@ -87,6 +90,7 @@ class MemoryOs final : public OsServices {
   std::vector<OpenFile> open_;
   std::deque<Key> keys_;
   std::uint64_t keyPolls_ = 0;
+  std::uint32_t quietAfterLook_ = 0;
   std::size_t capacity_ = static_cast<std::size_t>(-1);
   std::string console_;
   std::string printer_;

@@ -71,6 +71,15 @@ class OsServices {
     return PollKeys();
   }
 
+  // Counts `polls` KeyWaiting calls as made, when the host has said that
+  // each of them would answer false without a look; answers whether it did.
+  // A signal that comes meanwhile is seen by the next KeyWaiting.
+  bool PassQuietPolls(std::uint32_t polls) {
+    if (quietPolls_ < polls || *attention_ != 0) return false;
+    quietPolls_ -= polls;
+    return true;
+  }
+
   virtual void PrinterOut(char c) = 0;
 
   // Diagnostics for build tools, on standard error (not part of the console).

@@ -46,10 +46,21 @@ void WritePageHeader(RunContext& ctx) {
 
 // ListChar of each character, each followed by a look at the keyboard. A
 // listing file, the common case, takes the characters straight into the
-// output record.
+// output record; when the host says that none of the looks would find a
+// key, a file or the console takes them all at once.
 template <typename Char>
 void ListPolled(RunContext& ctx, const Char* text, std::size_t length) {
   const bool toFile = ctx.listing.destination < 16;
+  const bool toConsole = ctx.listing.destination == kToConsole;
+  if ((toFile || toConsole) && ctx.os.PassQuietPolls(static_cast<std::uint32_t>(length))) {
+    const std::string_view all(reinterpret_cast<const char*>(text), length);
+    if (toFile) {
+      AppendOutputText(ctx, all);
+    } else {
+      ctx.os.ConsoleText(all);
+    }
+    return;
+  }
   for (std::size_t i = 0; i < length; ++i) {
     const char c = static_cast<char>(text[i]);
     if (toFile) {

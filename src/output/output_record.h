@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstddef>
+#include <string_view>
 
 #include "os/os_services.h"
 
@@ -16,6 +17,8 @@ struct OutputRecord {
 
 // Stores a character; writes the record to the pass's OutputFile when full.
 void AppendOutput(RunContext& ctx, char c);
+// The same for each character of `text`.
+void AppendOutputText(RunContext& ctx, std::string_view text);
 // Pads the record with 1AH (at least one) and writes it.
 void FinishOutput(RunContext& ctx);
 

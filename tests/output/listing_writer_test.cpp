@@ -50,6 +50,26 @@ TEST(ListingGolden, ListingOnTheConsole) {
   EXPECT_TRUE(run.printer.empty());
 }
 
+// A host that looks at its keys only every 256 polls, as the terminal host
+// does, lets whole lines pass at once: the listing is the same, and a key
+// is still found at the host's next look.
+TEST(ListingGolden, AQuietHostGivesTheSameListing) {
+  const auto quiet = [](MemoryOs& os) { os.SetQuietPolls(255); };
+  const testing::AssemblyRun file = testing::Assemble(Golden("sample.h51"), ".000", quiet);
+  ASSERT_TRUE(file.prn.has_value());
+  EXPECT_EQ(*file.prn, Golden("sample.prn"));
+  const testing::AssemblyRun console = testing::Assemble(Golden("sample.h51"), ".0ZX", quiet);
+  EXPECT_EQ(AfterPass3(console.console), Golden("sample.lst"));
+
+  const testing::AssemblyRun stopped = testing::Assemble(Golden("sample.h51"), ".0ZX", [](MemoryOs& os) {
+    os.SetQuietPolls(255);
+    os.PressKeyAfterPolls(3, kControlC);  // the third look of passes 2 and 3
+  });
+  EXPECT_EQ(stopped.status, kExitAborted);
+  EXPECT_TRUE(EndsWith(stopped.console, kTerminated));
+  EXPECT_EQ(stopped.console.find("END OF ASSEMBLY"), std::string::npos);
+}
+
 TEST(ListingGolden, ListingOnThePrinter) {
   const testing::AssemblyRun run = testing::Assemble(Golden("sample.h51"), ".0ZY");
   EXPECT_EQ(run.status, kExitFaulty);
