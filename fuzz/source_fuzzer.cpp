@@ -4,6 +4,8 @@
 //   bit 0      HEX file to drive 0 (clear) or none (Z)
 //   bits 1..2  listing to drive 0, none (Z), the console (X), the printer (Y)
 //   bit 3      batch use (the name as the command line gives it) or typed
+//   bit 4      a host that looks at its keys only every 256 polls, as the
+//              terminal host does (listing lines then go out whole)
 //
 // Every run is checked against the passes observed line by line (see
 // expected_output.h): exit status, the HEX file and the listing byte for
@@ -47,6 +49,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   MemoryOs os;
   os.AddFile(0, "PROG.H51", source);
+  if ((options & 16) != 0) os.SetQuietPolls(255);  // no keys are pressed: the same output
   int status;
   if (batch) {
     RunSettings settings;
