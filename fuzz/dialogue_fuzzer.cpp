@@ -82,21 +82,7 @@ constexpr std::string_view kEarlyEnds[] = {
     "\r\nCANNOT WRITE PROG.PRN - Assembly aborted\r\n",
 };
 
-using Files = std::map<std::pair<int, std::string>, std::string>;
-
-Files AllFiles(const MemoryOs& os) {
-  Files files;
-  for (int drive = 0; drive < 16; ++drive) {
-    for (const std::string& name : os.FileNames(static_cast<std::uint8_t>(drive))) {
-      files[{drive, name}] = *os.FileContents(static_cast<std::uint8_t>(drive), name);
-    }
-  }
-  return files;
-}
-
-bool EndsWith(std::string_view text, std::string_view end) {
-  return text.size() >= end.size() && text.substr(text.size() - end.size()) == end;
-}
+using Files = MemoryOs::FileSnapshot;
 
 }  // namespace
 
@@ -134,7 +120,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if ((flags & 8) != 0) os.SetDiskCapacity(capacity);
   if (!batch) os.TypeKeys(typed + "\r");
   for (const KeyEvent& key : keys) os.PressKeyAfterPolls(key.polls, key.key);
-  const Files before = AllFiles(os);
+  const Files before = os.AllFiles();
 
   int status;
   if (batch) {
@@ -148,7 +134,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   Require(status == 0 || status == 1 || status == 2, "exit status outside 0..2", std::to_string(status));
   Require(os.OpenFiles() == 0, "a file was left open");
 
-  const Files after = AllFiles(os);
+  const Files after = os.AllFiles();
   const std::string* hex = nullptr;
   const std::string* prn = nullptr;
   for (const auto& [where, contents] : before) {
@@ -181,14 +167,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string& console = os.Console();
   if (status == 2) {
     const bool known = std::any_of(std::begin(kEarlyEnds), std::end(kEarlyEnds),
-                                   [&](std::string_view end) { return EndsWith(console, end); });
+                                   [&](std::string_view end) { return std::string_view(console).ends_with(end); });
     Require(known, "an early end without its message", console.substr(console.size() > 300 ? console.size() - 300 : 0));
-    if (EndsWith(console, kEarlyEnds[4])) Require(hex == nullptr, "a HEX file that could not be written is left");
-    if (EndsWith(console, kEarlyEnds[5])) Require(prn == nullptr, "a listing that could not be written is left");
+    if (std::string_view(console).ends_with(kEarlyEnds[4])) Require(hex == nullptr, "a HEX file that could not be written is left");
+    if (std::string_view(console).ends_with(kEarlyEnds[5])) Require(prn == nullptr, "a listing that could not be written is left");
   } else {
     Require(run.abortedInPass == 0, "a completed run of a source without END");
     Require(status == ExpectedStatus(run), "wrong exit status", std::to_string(status));
-    Require(EndsWith(console, ExpectedSummary(run)), "the console does not end with the summary",
+    Require(std::string_view(console).ends_with(ExpectedSummary(run)), "the console does not end with the summary",
             console.substr(console.size() > 300 ? console.size() - 300 : 0));
   }
   return 0;

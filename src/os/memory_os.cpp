@@ -79,6 +79,15 @@ std::vector<std::string> MemoryOs::FileNames(std::uint8_t drive) const {
   return names;
 }
 
+MemoryOs::FileSnapshot MemoryOs::AllFiles() const {
+  FileSnapshot files;
+  for (const auto& [number, drive] : drives_) {
+    if (number > 15 || drive.missing) continue;
+    for (const auto& [name, contents] : drive.files) files[{number, name}] = contents;
+  }
+  return files;
+}
+
 std::size_t MemoryOs::OpenFiles() const {
   return static_cast<std::size_t>(
       std::count_if(open_.begin(), open_.end(), [](const OpenFile& f) { return f.inUse; }));

@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "os/os_services.h"
@@ -36,6 +37,9 @@ class MemoryOs final : public OsServices {
   // What the run left behind.
   std::optional<std::string> FileContents(std::uint8_t drive, std::string_view hostName) const;
   std::vector<std::string> FileNames(std::uint8_t drive) const;
+  // Every file on drives 0 to 15: (drive, name) -> contents.
+  using FileSnapshot = std::map<std::pair<int, std::string>, std::string>;
+  FileSnapshot AllFiles() const;
   const std::string& Console() const { return console_; }
   const std::string& Printer() const { return printer_; }
   const std::string& Diagnostics() const { return diagnostics_; }

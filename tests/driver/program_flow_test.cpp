@@ -8,6 +8,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "driver/program_flow.h"
@@ -31,10 +32,6 @@ const std::string kDateTime = "03-05-1987\r\n09:04:07\r\n";  // MemoryOs's fixed
 const std::string kCleanSummary = "NO ERROR(S) FOUND\r\nEND OF ASSEMBLY\r\n\n" + kDateTime;
 
 const std::string kThreeLines = "\tNOP\r\n\tNOP\r\n\tEND\r\n";
-
-bool EndsWith(const std::string& text, const std::string& tail) {
-  return text.size() >= tail.size() && text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
-}
 
 // One whole run on its own host, kept for inspection.
 struct Flow {
@@ -138,7 +135,7 @@ TEST_P(AfterEnd, LinesAfterEndAreNeverRead) {
   const std::string source = "\tNOP\r\n\tEND\r\n"s + GetParam();
   const Flow flow = RunFlow(source, "");
   EXPECT_EQ(flow.status, kExitClean);
-  EXPECT_TRUE(EndsWith(flow.Console(), kCleanSummary)) << flow.Console();
+  EXPECT_TRUE(std::string_view(flow.Console()).ends_with(kCleanSummary)) << flow.Console();
   const auto prn = flow.os->FileContents(0, "PROG.PRN");
   ASSERT_TRUE(prn.has_value());
   EXPECT_EQ(prn->find("NOP"), prn->rfind("NOP")) << *prn;  // only the first line's NOP
@@ -152,7 +149,7 @@ TEST(ProgramFlow, EndOnTheLastLineOverridesTheLastLineMark) {
                                    "\tNOP\r\n\tEND\r\n" + std::string(116, '\x1A')}) {
     const Flow flow = RunFlow(source, "");
     EXPECT_EQ(flow.status, kExitClean) << flow.Console();
-    EXPECT_TRUE(EndsWith(flow.Console(), kCleanSummary)) << flow.Console();
+    EXPECT_TRUE(std::string_view(flow.Console()).ends_with(kCleanSummary)) << flow.Console();
   }
 }
 
@@ -287,7 +284,7 @@ TEST(ControlC, AtTheLastLinePollOfPassThreeDeletesTheListing) {
   ASSERT_GT(lastPoll, 6u);
   const Flow flow = RunFlow(kThreeLines, "", [&](MemoryOs& os) { os.PressKeyAfterPolls(lastPoll, kControlC); });
   EXPECT_EQ(flow.status, kExitAborted);
-  EXPECT_TRUE(EndsWith(flow.Console(), kPass3 + kTerminated)) << flow.Console();
+  EXPECT_TRUE(std::string_view(flow.Console()).ends_with(kPass3 + kTerminated)) << flow.Console();
   EXPECT_FALSE(flow.Exists(0, "PROG.PRN"));
   EXPECT_EQ(flow.os->FileContents(0, "PROG.HEX"), clean.os->FileContents(0, "PROG.HEX"));
   EXPECT_EQ(flow.os->OpenFiles(), 0u);
@@ -297,7 +294,7 @@ TEST(ControlC, WhileAListingLineIsWrittenKeepsTheListingFile) {
   // poll 4 is the first character poll of the first listing line
   const Flow flow = RunFlow(kThreeLines, "", [](MemoryOs& os) { os.PressKeyAfterPolls(4, kControlC); });
   EXPECT_EQ(flow.status, kExitAborted);
-  EXPECT_TRUE(EndsWith(flow.Console(), kPass3 + kTerminated)) << flow.Console();
+  EXPECT_TRUE(std::string_view(flow.Console()).ends_with(kPass3 + kTerminated)) << flow.Console();
   EXPECT_TRUE(flow.Exists(0, "PROG.PRN"));
   EXPECT_TRUE(flow.Exists(0, "PROG.HEX"));
   EXPECT_EQ(flow.os->KeyPolls(), 4u);
@@ -332,7 +329,7 @@ TEST(ControlC, TypedAtThePromptEndsTheProgram) {
   os.AddFile(0, "PROG.H51", kThreeLines);
   os.TypeKeys("PR\x03");
   EXPECT_EQ(RunAssembler(os), kExitAborted);
-  EXPECT_TRUE(EndsWith(os.Console(), kTerminated)) << os.Console();
+  EXPECT_TRUE(std::string_view(os.Console()).ends_with(kTerminated)) << os.Console();
   EXPECT_EQ(os.Console().find("ASSEMBLING"), std::string::npos);
   EXPECT_EQ(os.FileNames(0), std::vector<std::string>{"PROG.H51"});
 }
@@ -368,7 +365,7 @@ TEST_P(WriteFailure, AbortsWithCannotWrite) {
   const Flow flow = RunFlow(kSmallSource, c.typed, c.setup);
   EXPECT_EQ(flow.status, kExitAborted);
   const std::string message = "\r\nCANNOT WRITE "s + c.file + " - Assembly aborted\r\n";
-  EXPECT_TRUE(EndsWith(flow.Console(), message)) << flow.Console();
+  EXPECT_TRUE(std::string_view(flow.Console()).ends_with(message)) << flow.Console();
   EXPECT_EQ(flow.Console().find(message), flow.Console().size() - message.size());
   EXPECT_FALSE(flow.Exists(c.drive, c.file));
   EXPECT_EQ(flow.Exists(0, "PROG.HEX"), c.hexKept);
@@ -381,7 +378,7 @@ TEST(ProgramFlow, OutputThatCannotBeCreatedLeavesTheOldFileAlone) {
     os.SetDriveReadOnly(2);
   });
   EXPECT_EQ(flow.status, kExitAborted);
-  EXPECT_TRUE(EndsWith(flow.Console(), "\r\nCANNOT WRITE PROG.HEX - Assembly aborted\r\n"));
+  EXPECT_TRUE(std::string_view(flow.Console()).ends_with("\r\nCANNOT WRITE PROG.HEX - Assembly aborted\r\n"));
   EXPECT_EQ(flow.os->FileContents(2, "PROG.HEX"), "kept");
 }
 
@@ -458,7 +455,7 @@ TEST_P(VanishingSource, ReadsAsEmptyAndDeletesThePassOutput) {
   VanishingSourceOs os(memory, c.closes);
   EXPECT_EQ(RunAssembler(os), kExitAborted);
   const std::string& console = memory.Console();
-  EXPECT_TRUE(EndsWith(console, kAssembling + c.shown)) << console;
+  EXPECT_TRUE(std::string_view(console).ends_with(kAssembling + c.shown)) << console;
   EXPECT_FALSE(memory.FileContents(0, c.deleted).has_value());
   EXPECT_FALSE(memory.FileContents(0, "PROG.H51").has_value());
   EXPECT_EQ(memory.OpenFiles(), 0u);

@@ -54,10 +54,6 @@ bool Reported(const Session& session, std::string_view line) {
   return ("\n" + session.report).find("\n" + std::string(line) + "\n") != std::string::npos;
 }
 
-bool EndsWith(std::string_view text, std::string_view end) {
-  return text.size() >= end.size() && text.substr(text.size() - end.size()) == end;
-}
-
 class TerminalSession : public testing::ScratchDirectoryTest {
  protected:
   void SetUp() override {
@@ -168,7 +164,7 @@ TEST_F(TerminalSession, ControlCDuringTheConsoleListingEndsTheRun) {
   EXPECT_TRUE(Reported(session, "all steps done"));
   EXPECT_TRUE(Reported(session, "exit 2"));
   EXPECT_TRUE(Reported(session, "terminal restored"));
-  EXPECT_TRUE(EndsWith(session.transcript, kTerminated)) << session.transcript.substr(session.transcript.size() - 200);
+  EXPECT_TRUE(std::string_view(session.transcript).ends_with(kTerminated)) << session.transcript.substr(session.transcript.size() - 200);
   EXPECT_EQ(session.transcript.find(kSummaryEnd), std::string::npos);
   EXPECT_TRUE(Exists("PROG.HEX"));  // pass 2 had finished it
 }
@@ -186,7 +182,7 @@ TEST_F(TerminalSession, ControlCAtThePromptEndsTheProgram) {
   EXPECT_TRUE(Reported(session, kRawAtPrompt));
   EXPECT_TRUE(Reported(session, "exit 2"));
   EXPECT_TRUE(Reported(session, "terminal restored"));
-  EXPECT_TRUE(EndsWith(session.transcript, kTerminated));
+  EXPECT_TRUE(std::string_view(session.transcript).ends_with(kTerminated));
   EXPECT_EQ(session.transcript.find("ASSEMBLING PROGRAM"), std::string::npos);
   EXPECT_FALSE(Exists("PROG.HEX"));
 }

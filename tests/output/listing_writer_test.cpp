@@ -4,6 +4,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "output/listing_writer.h"
@@ -24,10 +25,6 @@ std::string PageHeader(int page) {
 }
 
 std::string PageBreak(int page) { return std::string("\r\n\r\n\r\n\r\n\r\n\r\n") + PageHeader(page); }
-
-bool EndsWith(const std::string& text, std::string_view end) {
-  return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
-}
 
 // The sample program: every kind of listing line, a page break, four
 // symbols, two faulty lines.
@@ -66,7 +63,7 @@ TEST(ListingGolden, AQuietHostGivesTheSameListing) {
     os.PressKeyAfterPolls(3, kControlC);  // the third look of passes 2 and 3
   });
   EXPECT_EQ(stopped.status, kExitAborted);
-  EXPECT_TRUE(EndsWith(stopped.console, kTerminated));
+  EXPECT_TRUE(std::string_view(stopped.console).ends_with(kTerminated));
   EXPECT_EQ(stopped.console.find("END OF ASSEMBLY"), std::string::npos);
 }
 
@@ -313,7 +310,7 @@ TEST(ListingKeys, ControlCWithinALineKeepsTheListingAsWritten) {
     os.PressKeyAfterPolls(kPollsPerLine * 10 + 30, kControlC);
   });
   EXPECT_EQ(run.status, kExitAborted);
-  EXPECT_TRUE(EndsWith(run.console, kTerminated));
+  EXPECT_TRUE(std::string_view(run.console).ends_with(kTerminated));
   ASSERT_TRUE(run.prn.has_value());
   // 74 header characters, 10 lines of 58 and 30 more: five whole records.
   EXPECT_EQ(*run.prn, ManyNopsListed(11).substr(0, 640));
@@ -332,7 +329,7 @@ TEST(ListingKeys, ControlCBetweenLinesDeletesTheListing) {
     os.PressKeyAfterPolls(kPollsPerLine * 5, kControlC);  // the pass loop's poll
   });
   EXPECT_EQ(run.status, kExitAborted);
-  EXPECT_TRUE(EndsWith(run.console, kTerminated));
+  EXPECT_TRUE(std::string_view(run.console).ends_with(kTerminated));
   EXPECT_FALSE(run.prn.has_value());
 }
 

@@ -25,22 +25,7 @@ constexpr std::string_view kTerminated = "\r\nASSEMBLY TERMINATED BY USER ";
 constexpr std::string_view kCannotWriteHex = "\r\nCANNOT WRITE PROG.HEX - Assembly aborted\r\n";
 constexpr std::string_view kCannotWritePrn = "\r\nCANNOT WRITE PROG.PRN - Assembly aborted\r\n";
 
-// Every file on drives 0 to 15, by drive and name.
-using Files = std::map<std::pair<int, std::string>, std::string>;
-
-Files AllFiles(const MemoryOs& os) {
-  Files files;
-  for (int drive = 0; drive < 16; ++drive) {
-    for (const std::string& name : os.FileNames(static_cast<std::uint8_t>(drive))) {
-      files[{drive, name}] = *os.FileContents(static_cast<std::uint8_t>(drive), name);
-    }
-  }
-  return files;
-}
-
-bool EndsWith(std::string_view text, std::string_view end) {
-  return text.size() >= end.size() && text.substr(text.size() - end.size()) == end;
-}
+using Files = MemoryOs::FileSnapshot;
 
 // The tail of a long text, for failure messages.
 std::string Tail(std::string_view text) {
@@ -60,14 +45,14 @@ struct HostRun {
     os.TypeKeys(typed);  // read by the dialogue before any key set up below
     os.TypeKeys("\r");
     if (setup) setup(os);
-    before = AllFiles(os);
+    before = os.AllFiles();
     status = RunAssembler(os);
   }
 
   // The files the run made, changed or removed, by name ("-NAME" removed).
   std::vector<std::string> Changes() const {
     std::vector<std::string> changes;
-    const Files after = AllFiles(os);
+    const Files after = os.AllFiles();
     for (const auto& [where, contents] : before) {
       const auto found = after.find(where);
       if (found == after.end()) {
@@ -109,7 +94,7 @@ TEST(HostileSource, AllByteValuesWithoutEndAbortInPassOne) {
   for (int i = 0; i < 256; ++i) bytes += static_cast<char>(i);
   const HostRun run(Repeat(bytes, 64), "PROG");
   EXPECT_EQ(run.status, kExitAborted);
-  EXPECT_TRUE(EndsWith(run.os.Console(), kNoEnd)) << Tail(run.os.Console());
+  EXPECT_TRUE(std::string_view(run.os.Console()).ends_with(kNoEnd)) << Tail(run.os.Console());
   EXPECT_EQ(run.Changes(), Changes{});
 }
 
@@ -254,7 +239,7 @@ TEST(HostileSource, IfWithoutEndifStillEndsAtEnd) {
 TEST(HostileSource, IfWithoutEndifOrEndAbortsAsMissingEnd) {
   const HostRun run("\tIF\t0\r\n\tNOP\r\n", "PROG");
   EXPECT_EQ(run.status, kExitAborted);
-  EXPECT_TRUE(EndsWith(run.os.Console(), kNoEnd)) << Tail(run.os.Console());
+  EXPECT_TRUE(std::string_view(run.os.Console()).ends_with(kNoEnd)) << Tail(run.os.Console());
   EXPECT_EQ(run.Changes(), Changes{});
 }
 
@@ -263,7 +248,7 @@ TEST(HostileSource, EmptyAndEndOfFileOnlySourcesAbortAsMissingEnd) {
     SCOPED_TRACE(::testing::PrintToString(std::string(source)));
     const HostRun run(source, "PROG");
     EXPECT_EQ(run.status, kExitAborted);
-    EXPECT_TRUE(EndsWith(run.os.Console(), kNoEnd)) << Tail(run.os.Console());
+    EXPECT_TRUE(std::string_view(run.os.Console()).ends_with(kNoEnd)) << Tail(run.os.Console());
     EXPECT_EQ(run.Changes(), Changes{});
   }
 }
@@ -298,16 +283,16 @@ TEST(HostileHost, SourceThatCannotBeOpened) {
       MemoryOs os;
       os.AddFile(0, "PROG.H51", kSmallSource);
       setup(os);
-      const Files before = AllFiles(os);
+      const Files before = os.AllFiles();
       RunSettings settings;
       settings.typedLine = std::string(c.typed);
       EXPECT_EQ(RunAssembler(os, settings), kExitAborted);
-      EXPECT_TRUE(EndsWith(os.Console(), kNoSource)) << os.Console();
-      EXPECT_EQ(AllFiles(os), before);
+      EXPECT_TRUE(std::string_view(os.Console()).ends_with(kNoSource)) << os.Console();
+      EXPECT_EQ(os.AllFiles(), before);
     } else {
       const HostRun run(kSmallSource, c.typed, setup);
       EXPECT_EQ(run.status, kExitAborted);
-      EXPECT_TRUE(EndsWith(run.os.Console(), kNoSource)) << Tail(run.os.Console());
+      EXPECT_TRUE(std::string_view(run.os.Console()).ends_with(kNoSource)) << Tail(run.os.Console());
       EXPECT_EQ(run.Changes(), Changes{});
     }
   }
@@ -319,7 +304,7 @@ TEST(HostileHost, HexDestinationOnReadOnlyDrive) {
     os.SetDriveReadOnly(3);
   });
   EXPECT_EQ(run.status, kExitAborted);
-  EXPECT_TRUE(EndsWith(run.os.Console(), kCannotWriteHex)) << Tail(run.os.Console());
+  EXPECT_TRUE(std::string_view(run.os.Console()).ends_with(kCannotWriteHex)) << Tail(run.os.Console());
   EXPECT_EQ(run.Changes(), Changes{});
   EXPECT_EQ(run.os.OpenFiles(), 0U);
 }
@@ -327,7 +312,7 @@ TEST(HostileHost, HexDestinationOnReadOnlyDrive) {
 TEST(HostileHost, ListingDestinationOnReadOnlyDriveKeepsTheFinishedHexFile) {
   const HostRun run(kSmallSource, "PROG.00C", [](MemoryOs& os) { os.SetDriveReadOnly(3); });
   EXPECT_EQ(run.status, kExitAborted);
-  EXPECT_TRUE(EndsWith(run.os.Console(), kCannotWritePrn)) << Tail(run.os.Console());
+  EXPECT_TRUE(std::string_view(run.os.Console()).ends_with(kCannotWritePrn)) << Tail(run.os.Console());
   EXPECT_EQ(run.Changes(), Changes{"0:PROG.HEX"});
   EXPECT_EQ(run.File(0, "PROG.HEX"), Assemble(kSmallSource).hex);
 }
@@ -350,12 +335,12 @@ TEST(HostileHost, DiskThatFillsUpAtEveryRecord) {
       continue;
     }
     EXPECT_EQ(run.status, kExitAborted);
-    if (EndsWith(run.os.Console(), kCannotWriteHex)) {
+    if (std::string_view(run.os.Console()).ends_with(kCannotWriteHex)) {
       ++hexFailures;
       EXPECT_EQ(run.Changes(), Changes{});
     } else {
       ++prnFailures;
-      EXPECT_TRUE(EndsWith(run.os.Console(), kCannotWritePrn)) << Tail(run.os.Console());
+      EXPECT_TRUE(std::string_view(run.os.Console()).ends_with(kCannotWritePrn)) << Tail(run.os.Console());
       EXPECT_EQ(run.Changes(), Changes{"0:PROG.HEX"});
       EXPECT_EQ(run.File(0, "PROG.HEX"), clean.hex);
     }
@@ -392,7 +377,7 @@ TEST(HostileKeys, ControlCAtEveryPollOfPassesTwoAndThree) {
         continue;
       }
       EXPECT_EQ(run.status, kExitAborted);
-      EXPECT_TRUE(EndsWith(run.os.Console(), kTerminated)) << Tail(run.os.Console());
+      EXPECT_TRUE(std::string_view(run.os.Console()).ends_with(kTerminated)) << Tail(run.os.Console());
       const std::optional<std::string> hex = run.File(0, "PROG.HEX");
       if (poll <= pass2Polls || !withHex) {
         EXPECT_FALSE(hex);
