@@ -289,7 +289,7 @@ void EncodeMoveCode(RunContext& ctx) {
   Statement& st = ctx.statement;
   if (st.cutPosition == kNoCut) return;  // the pre-scan has recorded S
   const std::size_t comma = st.cutPosition;
-  RestoreCut(ctx, ',');
+  RestoreCut(ctx);
   const auto& text = ctx.source.line.chars;
   std::size_t p = comma + 1;
   if (text[p] != '@' || FoldUpper(text[p + 1]) != 'A' || text[p + 2] != '+') return Reject(ctx);
@@ -425,7 +425,7 @@ void EncodeCompareJump(RunContext& ctx) {
   Statement& st = ctx.statement;
   if (st.cutPosition == kNoCut) return;  // fewer than three operands: S already
   const std::size_t comma = st.cutPosition;
-  RestoreCut(ctx, ',');
+  RestoreCut(ctx);
 
   std::uint8_t opcode = 0;
   switch (Key(st)) {
@@ -472,8 +472,7 @@ void EncodeCompareJump(RunContext& ctx) {
 }
 
 // @A+DPTR, or A alone: the '+' cut by the pre-scan goes back
-void EncodeJumpIndirect(RunContext& ctx) {
-  RestoreCut(ctx, '+');
+void EncodeJumpIndirect(RunContext& ctx) {  // the '+' comes back at the end of the statement
   EmitByte(ctx, kJumpIndirectOpcode);
 }
 

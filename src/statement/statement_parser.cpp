@@ -146,17 +146,11 @@ void PreScanJmp(RunContext& ctx) {
   Cut(ctx, p + 2);
 }
 
-void RestoreCut(RunContext& ctx, char original) {
+void RestoreCut(RunContext& ctx) {
   Statement& st = ctx.statement;
   if (st.cutPosition == kNoCut) return;
-  ctx.source.line.chars[st.cutPosition] = static_cast<std::uint8_t>(original);
+  ctx.source.line.chars[st.cutPosition] = st.cutCharacter;
   st.cutPosition = kNoCut;
 }
-
-}  // namespace trevanik
-
-namespace trevanik {
-
-void RestoreCut(RunContext& ctx) { RestoreCut(ctx, static_cast<char>(ctx.statement.cutCharacter)); }
 
 }  // namespace trevanik

@@ -24,10 +24,8 @@ void PreScanCjne(RunContext& ctx);
 void PreScanMovc(RunContext& ctx);
 void PreScanJmp(RunContext& ctx);
 
-// Writes the character a pre-scan replaced back at CutPosition (',' for CJNE
-// and MOVC, '+' for JMP) and forgets the cut; nothing when no cut was made.
-void RestoreCut(RunContext& ctx, char original);
-// The same with the character that the cut replaced.
+// Writes the character a pre-scan replaced by CR back at CutPosition and
+// forgets the cut; nothing when no cut was made.
 void RestoreCut(RunContext& ctx);
 
 }  // namespace trevanik
