@@ -20,6 +20,7 @@ namespace trevanik {
 namespace {
 
 using namespace std::string_literals;
+using testing::NoteSource;
 
 const std::string kPrompt = "ENTER [H51] FILENAME >> ";
 const std::string kAssembling = "\r\nASSEMBLING PROGRAM PROG.H51\r\n";
@@ -51,6 +52,7 @@ struct Flow {
 
 Flow RunFlow(std::string_view source, std::string_view typed,
              const std::function<void(MemoryOs&)>& setup = {}) {
+  NoteSource(source);
   Flow flow;
   flow.os->AddFile(0, "PROG.H51", source);
   flow.os->TypeKeys(std::string("PROG") + std::string(typed) + "\r");
@@ -60,6 +62,7 @@ Flow RunFlow(std::string_view source, std::string_view typed,
 }
 
 Flow RunBatch(std::string_view fileName, std::string_view source, std::string line) {
+  NoteSource(source);
   Flow flow;
   flow.os->AddFile(0, fileName, source);
   RunSettings settings;

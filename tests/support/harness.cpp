@@ -2,6 +2,9 @@
 #include "support/harness.h"
 
 #include <algorithm>
+#include <cstdlib>
+#include <fstream>
+#include <functional>
 
 #include "driver/program_flow.h"
 #include "symbols/symbol_table.h"
@@ -23,8 +26,16 @@ AssemblyRun Collect(MemoryOs& os, int status) {
 
 }  // namespace
 
+void NoteSource(std::string_view source) {
+  const char* dir = std::getenv("TREVANIK_DUMP_SOURCES");
+  if (dir == nullptr || *dir == '\0') return;
+  const std::size_t hash = std::hash<std::string_view>{}(source);
+  std::ofstream(std::string(dir) + "/t" + std::to_string(hash) + ".h51", std::ios::binary) << source;
+}
+
 AssemblyRun Assemble(std::string_view source, std::string_view typedSuffix,
                      const std::function<void(MemoryOs&)>& setup) {
+  NoteSource(source);
   MemoryOs os;
   os.AddFile(0, "PROG.H51", source);
   os.TypeKeys("PROG");
@@ -37,6 +48,7 @@ AssemblyRun Assemble(std::string_view source, std::string_view typedSuffix,
 
 AssemblyRun AssembleBatch(std::string_view source, std::string_view argumentLine,
                           const std::function<void(MemoryOs&)>& setup) {
+  NoteSource(source);
   MemoryOs os;
   os.AddFile(0, "PROG.H51", source);
   if (setup) setup(os);
@@ -54,6 +66,7 @@ StatementRunner::StatementRunner() : ctx_(os_) {
 }
 
 LineResult StatementRunner::Run(std::string_view text) {
+  NoteSource(std::string(text) + "\r\n\tEND\r\n");
   StartLine(ctx_);
   LineBuffer& line = ctx_.source.line;
   line.length = std::min(text.size(), kLineTextRoom);

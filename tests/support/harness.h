@@ -13,6 +13,11 @@
 
 namespace trevanik::testing {
 
+// When the environment names a directory in TREVANIK_DUMP_SOURCES, writes
+// `source` there (named by its contents), so that tools/compare-outputs can
+// assemble every source the tests use with two builds of the program.
+void NoteSource(std::string_view source);
+
 // What a whole run left behind.
 struct AssemblyRun {
   int status = -1;
