@@ -8,7 +8,6 @@
 #include "driver/program_flow.h"
 #include "driver/run_context.h"
 #include "os/memory_os.h"
-#include "statement/statement.h"
 
 namespace trevanik::fuzzing {
 
@@ -36,7 +35,7 @@ constexpr MessageEntry kMessages[] = {
     {'L', "Line too long"},
 };
 
-std::string_view MessageOf(char letter) {
+std::string_view TextOf(char letter) {
   for (const MessageEntry& entry : kMessages) {
     if (entry.letter == letter) return entry.text;
   }
@@ -67,12 +66,12 @@ void ObservePass(RunContext& ctx, std::uint8_t passNumber, ObservedPass& pass) {
   pass.ran = true;
   ctx.driver.passNumber = passNumber;
   StartPass(ctx);
-  ctx.driver.sourceFile.record = 0;
+  ctx.source.file.record = 0;
   for (;;) {
     StartLine(ctx);
     ObservedLine line;
     line.startAddress = ctx.emission.locationCounter;
-    ReadLine(ctx);
+    const bool lastLine = ReadLine(ctx.source, ctx.os, ctx.errors);
     const LineBuffer& buffer = ctx.source.line;
     Require(buffer.length <= kLineTextRoom, "a line longer than the line buffer");
     Require(buffer.chars[buffer.length] == kCarriageReturn, "a line not ended by CR in the buffer");
@@ -82,21 +81,17 @@ void ObservePass(RunContext& ctx, std::uint8_t passNumber, ObservedPass& pass) {
     line.textRestored =
         std::string_view(reinterpret_cast<const char*>(buffer.chars.data()), buffer.length) == line.text &&
         buffer.chars[buffer.length] == kCarriageReturn;
-    const LineCode& code = ctx.emission.lineCode;
-    line.bytes.assign(code.bytes.begin(), code.bytes.begin() + static_cast<std::ptrdiff_t>(code.count));
-    line.lineAddress = ctx.emission.lineAddress;
-    line.letter = ctx.emission.errorLetter;
-    line.noStatement = ctx.statement.Flag(line_flag::kNoStatement);
-    line.recordBreak = ctx.directives.recordBreak;
+    line.Take(FinishLine(ctx));
+    const bool end = line.end;
+    if (end) pass.endAddress = line.lineAddress;
     pass.lines.push_back(std::move(line));
-    if (ctx.driver.endMark == kLastLineRead) break;
-    if (ctx.driver.endMark == kEndProcessed) {
+    if (end) {
       pass.endProcessed = true;
       break;
     }
+    if (lastLine) break;
   }
-  pass.errorCount = ctx.emission.errorCount;
-  pass.endAddress = ctx.directives.endAddress;
+  pass.errorCount = ctx.errors.count;
 }
 
 // The listing as ListLine and the report build it.
@@ -128,7 +123,7 @@ class ListingModel {
     }
     Row(Prefix(line) + line.text);
   }
-  void ErrorLine(char letter) { Row("* E r r o r   --------   :" + std::string(MessageOf(letter))); }
+  void ErrorLine(char letter) { Row("* E r r o r   --------   :" + std::string(TextOf(letter))); }
   void Continuations(const ObservedLine& line) {
     std::uint16_t address = line.lineAddress;
     for (std::size_t next = kPrefixBytes; next < line.bytes.size(); next += kPrefixBytes) {
@@ -215,6 +210,15 @@ std::string Visible(std::string_view text) {
 
 }  // namespace
 
+void ObservedLine::Take(const FinishedLine& finished) {
+  lineAddress = finished.address;
+  bytes.assign(finished.bytes.begin(), finished.bytes.end());
+  letter = LetterOf(finished.letter);
+  noStatement = finished.noStatement;
+  recordBreak = finished.recordBreak;
+  end = finished.end;
+}
+
 void Require(bool condition, std::string_view what, std::string_view detail) {
   if (condition) return;
   std::fprintf(stderr, "INVARIANT VIOLATED: %.*s\n", static_cast<int>(what.size()), what.data());
@@ -232,9 +236,8 @@ ObservedAssembly ObserveAssembly(std::string_view source, bool withPass2) {
   ObservedAssembly run;
   try {
     ctx.symbols.Reset();
-    ctx.directives.recordBreak = false;
     ctx.driver.options = AssemblyOptions{0, kNoFile, kNoFile};
-    FileHandle& file = ctx.driver.sourceFile;
+    FileHandle& file = ctx.source.file;
     file.name = {'P', 'R', 'O', 'G', ' ', ' ', ' ', ' '};
     file.type = {'H', '5', '1'};
     Require(os.FileOpen(file), "the observer cannot open PROG.H51");
@@ -342,7 +345,7 @@ std::string ExpectedListing(const ObservedAssembly& run, ListingTo to) {
 }
 
 std::string ExpectedSummary(const ObservedAssembly& run) {
-  const std::uint16_t errors = run.passes[2].errorCount;
+  const std::uint32_t errors = run.passes[2].errorCount;
   return (errors == 0 ? std::string("NO") : std::to_string(errors)) +
          " ERROR(S) FOUND\r\nEND OF ASSEMBLY\r\n\n03-05-1987\r\n09:04:07\r\n";
 }
@@ -353,7 +356,7 @@ std::string ExpectedDiagnostics(const ObservedAssembly& run, std::string_view so
     if (line.letter == ' ') continue;
     out += sourceName;
     out += ':' + std::to_string(line.lineNumber) + ": " + line.letter + ' ';
-    out += MessageOf(line.letter);
+    out += TextOf(line.letter);
     out += '\n';
   }
   return out;
@@ -369,7 +372,7 @@ void CheckPasses(const ObservedAssembly& run, std::string_view source) {
   for (const ObservedPass& pass : run.passes) {
     if (!pass.ran) continue;
     std::string visibleLines;
-    std::uint16_t faulty = 0;
+    std::uint32_t faulty = 0;
     std::uint32_t number = 0;
     for (const ObservedLine& line : pass.lines) {
       Require(line.textRestored, "a statement left its line changed", line.text);

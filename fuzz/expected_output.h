@@ -15,26 +15,33 @@
 #include <string_view>
 #include <vector>
 
+#include "core/line_record.h"
+
 namespace trevanik::fuzzing {
 
-// One line of one pass, as the pass driver left it after the statement.
+// One line of one pass: the finished line that the pass driver hands to the
+// output writers, kept with its text and where the line began.
 struct ObservedLine {
   std::string text;              // the LineBuffer text as the reader delivered it
   bool textRestored = true;      // the text after the statement equals `text`
   std::uint16_t startAddress = 0;  // LocationCounter when the line began
+  std::uint32_t lineNumber = 0;
+  // From the FinishedLine:
   std::uint16_t lineAddress = 0;   // LineAddress after the statement
   std::vector<std::uint8_t> bytes;
   char letter = ' ';
   bool noStatement = false;
   bool recordBreak = false;
-  std::uint32_t lineNumber = 0;
+  bool end = false;
+
+  void Take(const FinishedLine& finished);
 };
 
 struct ObservedPass {
   bool ran = false;
   bool endProcessed = false;  // false: the source ran out first
   std::vector<ObservedLine> lines;
-  std::uint16_t errorCount = 0;
+  std::uint32_t errorCount = 0;
   std::uint16_t endAddress = 0;
 };
 

@@ -4,9 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "codegen/emission.h"
-#include "driver/program_flow.h"
-#include "driver/run_context.h"
+#include "core/chars.h"
 #include "statement/operands.h"
 #include "statement/statement_parser.h"
 
@@ -14,44 +12,34 @@ namespace trevanik {
 
 namespace {
 
-constexpr std::uint8_t kPrefixBits = line_flag::kFirstIndirect | line_flag::kSecondImmediate |
-                                     line_flag::kSecondIndirect | line_flag::kSlashOrQuote;
-
-constexpr std::uint8_t kNoOperand = 0x00;   // PatternKey of an empty operand field
-constexpr std::uint8_t kExpression = 0x60;  // PatternKey of one expression
-
-std::uint8_t Key(const Statement& st) {
-  return PatternKey(st.firstOperandCode, st.secondOperandCode);
-}
-
 bool IsItemEnd(std::uint8_t c) { return c == ',' || c == ';' || c == kCarriageReturn; }
 
-// A fresh operand record and prefix bits, as before a line.
-void ClearOperandRecord(Statement& st) {
-  st.lineFlags &= static_cast<std::uint8_t>(~kPrefixBits);
-  st.firstOperandCode = st.secondOperandCode = 0;
-  st.firstOperandValue = st.secondOperandValue = 0;
+// Whether the statement has the operand form `key`; S when it has another.
+bool HasForm(Encoding& encoding, std::uint8_t key) {
+  if (encoding.statement.Key() == key) return true;
+  RecordError(encoding.errors, ErrorLetter::kSyntax);
+  return false;
 }
 
 // The value of one expression item from `start` up to the next ',' ';' or
 // CR (left in `end`), or 0 with S when it is empty or cannot be parsed. A
 // comma ending the item is cut for the operand step and written back.
-std::uint16_t ReadExpressionItem(RunContext& ctx, std::size_t start, std::size_t& end) {
-  Statement& st = ctx.statement;
-  auto& text = ctx.source.line.chars;
+std::uint16_t ReadExpressionItem(LineBuffer& line, Statement& statement, const ExpressionScope& scope,
+                                 std::size_t start, std::size_t& end) {
+  auto& text = line.chars;
   end = start;
   while (!IsItemEnd(text[end])) ++end;
-  ClearOperandRecord(st);
+  statement.ClearOperands();
   if (end == start) {  // empty item
-    RecordError(ctx, 'S');
+    RecordError(scope.errors, ErrorLetter::kSyntax);
     return 0;
   }
   const bool cut = text[end] == ',';
   if (cut) text[end] = kCarriageReturn;
-  st.parsePosition = start;
-  const bool parsed = ParseOperands(ctx);
+  statement.parsePosition = start;
+  const bool parsed = ParseOperands(line, statement, scope);
   if (cut) text[end] = ',';
-  return parsed ? st.firstOperandValue : 0;
+  return parsed ? statement.firstOperandValue : 0;
 }
 
 // Where a string item starting with the apostrophe at `start` closes, or
@@ -71,23 +59,22 @@ std::size_t FindClosingQuote(const LineBuffer& line, std::size_t start) {
 }
 
 // Emits the characters between the apostrophes, a doubled one as one 27H.
-void EmitString(RunContext& ctx, std::size_t start, std::size_t close) {
-  const auto& text = ctx.source.line.chars;
+void EmitString(const LineBuffer& line, Emission& emission, std::size_t start, std::size_t close) {
   for (std::size_t p = start + 1; p < close; ++p) {
-    EmitByte(ctx, text[p]);
-    if (text[p] == '\'') ++p;
+    EmitByte(emission, line.chars[p]);
+    if (line.chars[p] == '\'') ++p;
   }
 }
 
 // items -> item {',' item} ; shared by DB (strings allowed, one byte per
 // expression) and DW (expressions only, two bytes each)
-void ReadItems(RunContext& ctx, bool words) {
-  Statement& st = ctx.statement;
-  const LineBuffer& line = ctx.source.line;
-  std::size_t p = SkipBlanks(line, st.parsePosition);
+void ReadItems(LineBuffer& line, Statement& statement, Emission& emission, const ExpressionScope& scope,
+               bool words) {
+  ErrorState& errors = scope.errors;
+  std::size_t p = SkipBlanks(line, statement.parsePosition);
   if (line.chars[p] == kCarriageReturn) return;  // no operand
   if (line.chars[p] == ',') {
-    RecordError(ctx, 'S');
+    RecordError(errors, ErrorLetter::kSyntax);
     return;
   }
   for (;;) {
@@ -96,114 +83,80 @@ void ReadItems(RunContext& ctx, bool words) {
     if (!words && line.chars[p] == '\'') {
       const std::size_t close = FindClosingQuote(line, p);
       if (line.chars[close] == kCarriageReturn) {  // unclosed
-        RecordError(ctx, 'S');
+        RecordError(errors, ErrorLetter::kSyntax);
         break;
       }
       end = SkipBlanks(line, close + 1);
       if (line.chars[end] != '.') {  // a quote directly before '.' is a term
         if (!IsItemEnd(line.chars[end])) {
-          RecordError(ctx, 'S');
+          RecordError(errors, ErrorLetter::kSyntax);
           break;
         }
-        EmitString(ctx, p, close);
+        EmitString(line, emission, p, close);
         stringItem = true;
       }
     }
     if (!stringItem) {
-      const std::uint16_t value = ReadExpressionItem(ctx, p, end);
+      const std::uint16_t value = ReadExpressionItem(line, statement, scope, p, end);
       if (!words) {
-        EmitByte(ctx, CheckByte(ctx, value));
-      } else if (st.Flag(line_flag::kSlashOrQuote)) {  // characters in text order
-        EmitByte(ctx, static_cast<std::uint8_t>(value & 0xFF));
-        EmitByte(ctx, static_cast<std::uint8_t>(value >> 8));
+        EmitByte(emission, CheckByte(value, errors));
+      } else if (statement.Flag(line_flag::kSlashOrQuote)) {  // characters in text order
+        EmitByte(emission, static_cast<std::uint8_t>(value & 0xFF));
+        EmitByte(emission, static_cast<std::uint8_t>(value >> 8));
       } else {
-        EmitWord(ctx, value);
+        EmitWord(emission, value);
       }
-      st.lineFlags &= static_cast<std::uint8_t>(~line_flag::kSlashOrQuote);
+      statement.lineFlags &= static_cast<std::uint8_t>(~line_flag::kSlashOrQuote);
     }
     if (line.chars[end] != ',') break;  // ';' or the end of the line
     p = SkipBlanks(line, end + 1);
   }
-  ClearOperandRecord(st);
+  statement.ClearOperands();
 }
 
 }  // namespace
 
 // ORG expression
-void HandleOrg(RunContext& ctx) {
-  const Statement& st = ctx.statement;
-  if (Key(st) != kExpression) {
-    RecordError(ctx, 'S');
-    return;
-  }
-  ctx.emission.locationCounter = st.firstOperandValue;
-  ctx.emission.lineAddress = st.firstOperandValue;
-  ctx.directives.recordBreak = true;
+void HandleOrg(Encoding& encoding) {
+  if (!HasForm(encoding, pattern_key::kExpression)) return;
+  const std::uint16_t origin = encoding.statement.firstOperandValue;
+  encoding.emission.locationCounter = origin;
+  encoding.emission.lineAddress = origin;
+  encoding.directives.recordBreak = true;
 }
 
-// END [expression]
-void HandleEnd(RunContext& ctx) {
-  const Statement& st = ctx.statement;
-  const std::uint8_t key = Key(st);
-  if (key != kNoOperand && key != kExpression) {
-    RecordError(ctx, 'S');
-    return;
-  }
-  ctx.directives.endAddress = st.firstOperandValue;
-  ctx.emission.lineAddress = st.firstOperandValue;
-  ctx.driver.endMark = kEndProcessed;
+// END [expression] - the operand, 0 when there is none, goes to the end record
+void HandleEnd(Encoding& encoding) {
+  const std::uint16_t start = encoding.statement.firstOperandValue;
+  encoding.directives.endAddress = start;
+  encoding.emission.lineAddress = start;
+  encoding.directives.endProcessed = true;
 }
 
 // DS expression - the counter moves, nothing is emitted
-void HandleDs(RunContext& ctx) {
-  const Statement& st = ctx.statement;
-  if (Key(st) != kExpression) {
-    RecordError(ctx, 'S');
-    return;
-  }
-  ctx.emission.locationCounter =
-      static_cast<std::uint16_t>(ctx.emission.locationCounter + st.firstOperandValue);
-  ctx.directives.recordBreak = true;
+void HandleDs(Encoding& encoding) {
+  Emission& emission = encoding.emission;
+  emission.locationCounter = static_cast<std::uint16_t>(emission.locationCounter + encoding.statement.firstOperandValue);
+  encoding.directives.recordBreak = true;
 }
 
 // IF expression - skip while the value is 0
-void HandleIf(RunContext& ctx) {
-  Statement& st = ctx.statement;
-  if (Key(st) != kExpression) {
-    RecordError(ctx, 'S');
-    return;
-  }
-  if (st.firstOperandValue == 0) {
-    st.lineFlags |= line_flag::kIfSkip;
-  } else {
-    st.lineFlags &= static_cast<std::uint8_t>(~line_flag::kIfSkip);
-  }
-}
+void HandleIf(Encoding& encoding) { encoding.directives.skipping = encoding.statement.firstOperandValue == 0; }
 
 // ENDIF
-void HandleEndif(RunContext& ctx) {
-  Statement& st = ctx.statement;
-  if (Key(st) != kNoOperand) {
-    RecordError(ctx, 'S');
-    return;
-  }
-  st.lineFlags &= static_cast<std::uint8_t>(~line_flag::kIfSkip);
-}
+void HandleEndif(Encoding& encoding) { encoding.directives.skipping = false; }
 
 // ELSE
-void HandleElse(RunContext& ctx) {
-  Statement& st = ctx.statement;
-  if (Key(st) != kNoOperand) {
-    RecordError(ctx, 'S');
-    return;
-  }
-  st.lineFlags ^= line_flag::kIfSkip;
-}
+void HandleElse(Encoding& encoding) { encoding.directives.skipping = !encoding.directives.skipping; }
 
 // DB item {',' item} - strings and bytes
-void ReadDbItems(RunContext& ctx) { ReadItems(ctx, false); }
+void ReadDbItems(LineBuffer& line, Statement& statement, Emission& emission, const ExpressionScope& scope) {
+  ReadItems(line, statement, emission, scope, false);
+}
 
 // DW item {',' item} - words, high byte first unless quoted
-void ReadDwItems(RunContext& ctx) { ReadItems(ctx, true); }
+void ReadDwItems(LineBuffer& line, Statement& statement, Emission& emission, const ExpressionScope& scope) {
+  ReadItems(line, statement, emission, scope, true);
+}
 
 }  // namespace trevanik

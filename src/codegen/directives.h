@@ -3,25 +3,40 @@
 
 #include <cstdint>
 
-namespace trevanik {
+#include "codegen/emission.h"
+#include "codegen/encoding.h"
+#include "expression/expression.h"
+#include "source/line_buffer.h"
+#include "statement/statement.h"
 
-struct RunContext;
+namespace trevanik {
 
 struct DirectiveState {
   std::uint16_t endAddress = 0;  // operand of END, for the HEX end record
-  bool recordBreak = false;      // ORG or DS on this line: end the data record
+  bool endProcessed = false;     // END processed on this line: the pass ends after it
+  bool recordBreak = false;      // ORG or DS on this line: the HEX data record ends here
+  bool skipping = false;         // IfSkip: conditional assembly off, kept from line to line
+
+  void StartPass() {
+    endProcessed = false;
+    skipping = false;
+  }
+  void StartLine() { recordBreak = false; }
 };
 
-// Handlers, called by the dispatch like encoders.
-void HandleOrg(RunContext& ctx);    // class 1, key 60 (others: S)
-void HandleEnd(RunContext& ctx);    // class 4, keys 00 and 60
-void HandleDs(RunContext& ctx);     // class 7, key 60
-void HandleIf(RunContext& ctx);     // class 9, key 60
-void HandleEndif(RunContext& ctx);  // class 10, key 00
-void HandleElse(RunContext& ctx);   // class 32, key 00
+// ORG expression: called by the dispatch before the label step.
+void HandleOrg(Encoding& encoding);
 
-// Item readers, run from ParsePosition before the dispatch.
-void ReadDbItems(RunContext& ctx);
-void ReadDwItems(RunContext& ctx);
+// Handlers of the class pattern rows.
+void HandleEnd(Encoding& encoding);    // END, END start
+void HandleDs(Encoding& encoding);     // DS count
+void HandleIf(Encoding& encoding);     // IF condition
+void HandleEndif(Encoding& encoding);  // ENDIF
+void HandleElse(Encoding& encoding);   // ELSE
+
+// Item readers, run from ParsePosition before the dispatch; they emit the
+// line's bytes and leave the operand record clear.
+void ReadDbItems(LineBuffer& line, Statement& statement, Emission& emission, const ExpressionScope& scope);
+void ReadDwItems(LineBuffer& line, Statement& statement, Emission& emission, const ExpressionScope& scope);
 
 }  // namespace trevanik

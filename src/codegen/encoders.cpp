@@ -1,11 +1,10 @@
-// encoders.cpp - one encoder per 8051 instruction class
+// encoders.cpp - the encoders of the 8051 instruction forms, one per class and operand pattern
 #include "codegen/encoders.h"
 
 #include <cstdint>
 
-#include "codegen/emission.h"
-#include "driver/fold_upper.h"
-#include "driver/run_context.h"
+#include "core/chars.h"
+#include "statement/keyword_tables.h"
 #include "statement/operands.h"
 #include "statement/statement_parser.h"
 
@@ -13,35 +12,31 @@ namespace trevanik {
 
 namespace {
 
-constexpr std::uint8_t kPrefixBits = line_flag::kFirstIndirect | line_flag::kSecondImmediate |
-                                     line_flag::kSecondIndirect | line_flag::kSlashOrQuote;
-
 // Opcodes of the instructions that share an encoder but not their bases.
-struct StepOpcodes {            // INC, DEC
-  std::uint8_t accumulator;     // A
-  std::uint8_t indirect;        // @Ri, + i
-  std::uint8_t reg;             // Rn, + n
-  std::uint8_t direct;          // direct
+struct StepOpcodes {         // INC, DEC
+  std::uint8_t accumulator;  // A
+  std::uint8_t indirect;     // @Ri, + i
+  std::uint8_t reg;          // Rn, + n
+  std::uint8_t direct;       // direct
 };
 constexpr StepOpcodes kIncrementOpcodes{0x04, 0x06, 0x08, 0x05};
 constexpr StepOpcodes kDecrementOpcodes{0x14, 0x16, 0x18, 0x15};
 constexpr std::uint8_t kIncrementDptr = 0xA3;
 
-struct BitOpcodes {             // CLR, CPL, SETB
-  bool hasAccumulator;          // A is a form of the instruction
-  std::uint8_t accumulator;     // A
-  std::uint8_t carry;           // C
-  std::uint8_t bit;             // bit
-  bool testsBitMarks;           // '@' or '/' or a quote on the bit: S
+struct BitOpcodes {          // CLR, CPL, SETB
+  std::uint8_t accumulator;  // A (SETB has no such form)
+  std::uint8_t carry;        // C
+  std::uint8_t bit;          // bit
+  bool testsBitMarks;        // '@' or '/' (or a quote) on the bit: S
 };
-constexpr BitOpcodes kClearOpcodes{true, 0xE4, 0xC3, 0xC2, true};
-constexpr BitOpcodes kComplementOpcodes{true, 0xF4, 0xB3, 0xB2, true};
-constexpr BitOpcodes kSetBitOpcodes{false, 0x00, 0xD3, 0xD2, false};
+constexpr BitOpcodes kClearOpcodes{0xE4, 0xC3, 0xC2, true};
+constexpr BitOpcodes kComplementOpcodes{0xF4, 0xB3, 0xB2, true};
+constexpr BitOpcodes kSetBitOpcodes{0x00, 0xD3, 0xD2, false};
 
-struct CarryLogicOpcodes {      // ANL and ORL with C
-  std::uint8_t base;            // BaseOpcode of the mnemonic
-  std::uint8_t bit;             // C,bit
-  std::uint8_t notBit;          // C,/bit
+struct CarryLogicOpcodes {   // ANL and ORL with C
+  std::uint8_t base;         // BaseOpcode of the mnemonic
+  std::uint8_t bit;          // C,bit
+  std::uint8_t notBit;       // C,/bit
 };
 constexpr CarryLogicOpcodes kCarryLogic[] = {
     // base  C,bit  C,/bit
@@ -51,435 +46,341 @@ constexpr CarryLogicOpcodes kCarryLogic[] = {
 
 constexpr std::uint8_t kLongJumpOpcode = 0x02;
 constexpr std::uint8_t kJumpIndirectOpcode = 0x73;
-constexpr std::uint8_t kMovcPc = 0x83;
-constexpr std::uint8_t kMovcDptr = 0x93;
-
-std::uint8_t Key(const Statement& st) {
-  return PatternKey(st.firstOperandCode, st.secondOperandCode);
-}
-
-std::uint8_t RegisterNumber(std::uint8_t code) { return code & 0x0F; }
 
 std::uint8_t High(std::uint16_t value) { return static_cast<std::uint8_t>(value >> 8); }
 std::uint8_t Low(std::uint16_t value) { return static_cast<std::uint8_t>(value & 0xFF); }
 
-std::uint8_t Plus(std::uint8_t opcode, std::uint8_t offset) {
-  return static_cast<std::uint8_t>(opcode + offset);
+std::uint8_t Plus(std::uint8_t opcode, std::uint8_t offset) { return static_cast<std::uint8_t>(opcode + offset); }
+
+void Reject(Encoding& e) { RecordError(e.errors, ErrorLetter::kSyntax); }
+
+bool Marked(const Encoding& e, std::uint8_t mark) { return e.statement.Flag(mark); }
+
+// The opcode of a register operand `code`: `indirect` + i when written with
+// '@' (only R0 and R1 may be: S otherwise, and nothing), else `direct` + n.
+// Answers false when it rejected the operand.
+bool EmitRegisterForm(Encoding& e, std::uint8_t code, bool indirect, std::uint8_t indirectOpcode,
+                      std::uint8_t registerOpcode) {
+  const std::uint8_t n = RegisterNumber(code);
+  if (indirect && n > 1) {
+    Reject(e);
+    return false;
+  }
+  EmitByte(e.emission, Plus(indirect ? indirectOpcode : registerOpcode, n));
+  return true;
 }
 
-void Reject(RunContext& ctx) { RecordError(ctx, 'S'); }
-
-// Only R0 and R1 may be written with '@'; S otherwise.
-bool CheckIndirect(RunContext& ctx, std::uint8_t code) {
-  if (RegisterNumber(code) <= 1) return true;
-  Reject(ctx);
-  return false;
-}
-
-// A,@Ri  A,Rn  A,#data  A,direct - ADD, ADDC, SUBB and the A forms of the
-// logical instructions, from their base.
-void EncodeAccumulatorSource(RunContext& ctx) {
-  const Statement& st = ctx.statement;
-  const std::uint8_t base = st.baseOpcode;
-  switch (Key(st)) {
-    case 0x12:  // A,@Ri  A,Rn
-      if (st.Flag(line_flag::kSecondIndirect)) {
-        if (!CheckIndirect(ctx, st.secondOperandCode)) return;
-        EmitByte(ctx, Plus(base, 6 + RegisterNumber(st.secondOperandCode)));
-      } else {
-        EmitByte(ctx, Plus(base, 8 + RegisterNumber(st.secondOperandCode)));
-      }
-      return;
-    case 0x16:  // A,#data  A,direct
-      EmitByte(ctx, Plus(base, st.Flag(line_flag::kSecondImmediate) ? 4 : 5));
-      EmitByte(ctx, CheckByte(ctx, st.secondOperandValue));
-      return;
-    default:
-      Reject(ctx);
-      return;
+// A form written with '@' (the `mark`, else S): the opcode, for @Ri plus i
+// (`registerCode`, of R0 or R1 only), for @DPTR alone (`registerCode` null).
+void EmitNeedingIndirect(Encoding& e, std::uint8_t mark, std::uint8_t opcode, const std::uint8_t* registerCode) {
+  if (!Marked(e, mark)) return Reject(e);
+  if (registerCode == nullptr) {
+    EmitByte(e.emission, opcode);
+  } else {
+    EmitRegisterForm(e, *registerCode, true, opcode, opcode);
   }
 }
 
-void EncodeStep(RunContext& ctx, const StepOpcodes& op, bool hasDptr) {
-  const Statement& st = ctx.statement;
-  switch (Key(st)) {
-    case 0x10:  // A
-      EmitByte(ctx, op.accumulator);
-      return;
-    case 0x20:  // @Ri  Rn
-      if (st.Flag(line_flag::kFirstIndirect)) {
-        if (!CheckIndirect(ctx, st.firstOperandCode)) return;
-        EmitByte(ctx, Plus(op.indirect, RegisterNumber(st.firstOperandCode)));
-      } else {
-        EmitByte(ctx, Plus(op.reg, RegisterNumber(st.firstOperandCode)));
-      }
-      return;
-    case 0x60:  // direct
-      if (st.Flag(line_flag::kSlashOrQuote)) return Reject(ctx);
-      EmitByte(ctx, op.direct);
-      EmitByte(ctx, CheckByte(ctx, st.firstOperandValue));
-      return;
-    case 0x30:  // DPTR (any of C, AB, DPTR)
-      if (!hasDptr) return Reject(ctx);
-      EmitByte(ctx, kIncrementDptr);
-      return;
-    default:
-      Reject(ctx);
-      return;
-  }
+void EmitChecked(Encoding& e, std::uint16_t value) { EmitByte(e.emission, CheckByte(value, e.errors)); }
+
+void EmitRelative(Encoding& e, std::uint16_t target, std::uint16_t length) {
+  EmitByte(e.emission, RelativeOffset(e.emission, target, length, e.errors));
 }
 
-void EncodeBitOperation(RunContext& ctx, const BitOpcodes& op) {
-  const Statement& st = ctx.statement;
-  switch (Key(st)) {
-    case 0x10:  // A
-      if (!op.hasAccumulator) return Reject(ctx);
-      EmitByte(ctx, op.accumulator);
-      return;
-    case 0x30:  // C (any of C, AB, DPTR)
-      EmitByte(ctx, op.carry);
-      return;
-    case 0x60:  // bit
-      if (op.testsBitMarks &&
-          (st.Flag(line_flag::kFirstIndirect) || st.Flag(line_flag::kSlashOrQuote))) {
-        return Reject(ctx);
-      }
-      EmitByte(ctx, op.bit);
-      EmitByte(ctx, CheckByte(ctx, st.firstOperandValue));
-      return;
-    default:
-      Reject(ctx);
-      return;
+const StepOpcodes& StepOf(const Encoding& e) {
+  return e.statement.instructionClass == instruction_class::kInc ? kIncrementOpcodes : kDecrementOpcodes;
+}
+
+const BitOpcodes& BitOf(const Encoding& e) {
+  switch (e.statement.instructionClass) {
+    case instruction_class::kClr: return kClearOpcodes;
+    case instruction_class::kCpl: return kComplementOpcodes;
+    default: return kSetBitOpcodes;
   }
 }
 
 }  // namespace
 
-// value - the one byte of a data item
-void EncodeDataByte(RunContext& ctx) {
-  EmitByte(ctx, CheckByte(ctx, ctx.statement.firstOperandValue));
+void EncodeOneByte(Encoding& e) { EmitByte(e.emission, e.statement.baseOpcode); }
+
+// A,@Ri: base+6+i  A,Rn: base+8+n
+void EncodeAccumulatorRegister(Encoding& e) {
+  const std::uint8_t base = e.statement.baseOpcode;
+  EmitRegisterForm(e, e.statement.secondOperandCode, Marked(e, line_flag::kSecondIndirect), Plus(base, 6),
+                   Plus(base, 8));
 }
 
-// (none)  A  C  AB  DPTR - the opcode alone
-void EncodeOneByte(RunContext& ctx) { EmitByte(ctx, ctx.statement.baseOpcode); }
+// A,#data: base+4  A,direct: base+5
+void EncodeAccumulatorData(Encoding& e) {
+  EmitByte(e.emission, Plus(e.statement.baseOpcode, Marked(e, line_flag::kSecondImmediate) ? 4 : 5));
+  EmitChecked(e, e.statement.secondOperandValue);
+}
 
-// A,@Ri  A,Rn  A,#data  A,direct
-void EncodeArithmetic(RunContext& ctx) { EncodeAccumulatorSource(ctx); }
+// direct,A: base+2
+void EncodeLogicalDirectA(Encoding& e) {
+  if (Marked(e, line_flag::kSlashOrQuote)) return Reject(e);
+  EmitByte(e.emission, Plus(e.statement.baseOpcode, 2));
+  EmitChecked(e, e.statement.firstOperandValue);
+}
 
-void EncodeLogical(RunContext& ctx) {
-  const Statement& st = ctx.statement;
-  const std::uint8_t base = st.baseOpcode;
-  switch (Key(st)) {
-    case 0x12:  // A,@Ri  A,Rn
-    case 0x16:  // A,#data  A,direct
-      EncodeAccumulatorSource(ctx);
-      return;
-    case 0x61:  // direct,A
-      if (st.Flag(line_flag::kSlashOrQuote)) return Reject(ctx);
-      EmitByte(ctx, Plus(base, 2));
-      EmitByte(ctx, CheckByte(ctx, st.firstOperandValue));
-      return;
-    case 0x66:  // direct,#data
-      if (!st.Flag(line_flag::kSecondImmediate)) return Reject(ctx);
-      EmitByte(ctx, Plus(base, 3));
-      EmitByte(ctx, CheckByte(ctx, st.firstOperandValue));
-      EmitByte(ctx, CheckByte(ctx, st.secondOperandValue));
-      return;
-    case 0x36:  // C,bit  C,/bit (ANL and ORL only)
-      for (const CarryLogicOpcodes& row : kCarryLogic) {
-        if (row.base != base) continue;
-        EmitByte(ctx, st.Flag(line_flag::kSlashOrQuote) ? row.notBit : row.bit);
-        EmitByte(ctx, CheckByte(ctx, st.secondOperandValue));
-        return;
-      }
-      Reject(ctx);
-      return;
-    default:
-      Reject(ctx);
-      return;
+// direct,#data: base+3; the '#' is needed
+void EncodeLogicalDirectData(Encoding& e) {
+  if (!Marked(e, line_flag::kSecondImmediate)) return Reject(e);
+  EmitByte(e.emission, Plus(e.statement.baseOpcode, 3));
+  EmitChecked(e, e.statement.firstOperandValue);
+  EmitChecked(e, e.statement.secondOperandValue);
+}
+
+// C,bit  C,/bit - ANL and ORL only
+void EncodeCarryLogic(Encoding& e) {
+  for (const CarryLogicOpcodes& row : kCarryLogic) {
+    if (row.base != e.statement.baseOpcode) continue;
+    EmitByte(e.emission, Marked(e, line_flag::kSlashOrQuote) ? row.notBit : row.bit);
+    EmitChecked(e, e.statement.secondOperandValue);
+    return;
   }
+  Reject(e);
 }
 
-// A  @Ri  Rn  direct  DPTR
-void EncodeIncrement(RunContext& ctx) { EncodeStep(ctx, kIncrementOpcodes, true); }
+void EncodeStepA(Encoding& e) { EmitByte(e.emission, StepOf(e).accumulator); }
 
-// A  @Ri  Rn  direct
-void EncodeDecrement(RunContext& ctx) { EncodeStep(ctx, kDecrementOpcodes, false); }
+void EncodeStepRegister(Encoding& e) {
+  EmitRegisterForm(e, e.statement.firstOperandCode, Marked(e, line_flag::kFirstIndirect), StepOf(e).indirect,
+                   StepOf(e).reg);
+}
 
-// A  C  bit
-void EncodeClear(RunContext& ctx) { EncodeBitOperation(ctx, kClearOpcodes); }
+void EncodeStepDirect(Encoding& e) {
+  if (Marked(e, line_flag::kSlashOrQuote)) return Reject(e);
+  EmitByte(e.emission, StepOf(e).direct);
+  EmitChecked(e, e.statement.firstOperandValue);
+}
 
-// A  C  bit
-void EncodeComplement(RunContext& ctx) { EncodeBitOperation(ctx, kComplementOpcodes); }
+// DPTR (any of C, AB, DPTR)
+void EncodeIncrementDptr(Encoding& e) { EmitByte(e.emission, kIncrementDptr); }
 
-// C  bit
-void EncodeSetBit(RunContext& ctx) { EncodeBitOperation(ctx, kSetBitOpcodes); }
+void EncodeBitA(Encoding& e) { EmitByte(e.emission, BitOf(e).accumulator); }
 
-void EncodeMove(RunContext& ctx) {
-  const Statement& st = ctx.statement;
-  const std::uint8_t first = RegisterNumber(st.firstOperandCode);
-  const std::uint8_t second = RegisterNumber(st.secondOperandCode);
-  const bool firstIndirect = st.Flag(line_flag::kFirstIndirect);
-  const bool secondIndirect = st.Flag(line_flag::kSecondIndirect);
-  const bool immediate = st.Flag(line_flag::kSecondImmediate);
-  switch (Key(st)) {
-    case 0x12:  // A,@Ri  A,Rn
-      if (secondIndirect && !CheckIndirect(ctx, st.secondOperandCode)) return;
-      EmitByte(ctx, Plus(secondIndirect ? 0xE6 : 0xE8, second));
-      return;
-    case 0x21:  // @Ri,A  Rn,A
-      if (firstIndirect && !CheckIndirect(ctx, st.firstOperandCode)) return;
-      EmitByte(ctx, Plus(firstIndirect ? 0xF6 : 0xF8, first));
-      return;
-    case 0x16:  // A,#data  A,direct
-      EmitByte(ctx, immediate ? 0x74 : 0xE5);
-      EmitByte(ctx, CheckByte(ctx, st.secondOperandValue));
-      return;
-    case 0x26: {  // @Ri,#data  @Ri,direct  Rn,#data  Rn,direct
-      if (firstIndirect && !CheckIndirect(ctx, st.firstOperandCode)) return;
-      const std::uint8_t opcode = firstIndirect ? (immediate ? 0x76 : 0xA6)
-                                                : (immediate ? 0x78 : 0xA8);
-      EmitByte(ctx, Plus(opcode, first));
-      EmitByte(ctx, CheckByte(ctx, st.secondOperandValue));
-      return;
-    }
-    case 0x61:  // direct,A
-      if (st.Flag(line_flag::kSlashOrQuote)) return Reject(ctx);
-      EmitByte(ctx, 0xF5);
-      EmitByte(ctx, CheckByte(ctx, st.firstOperandValue));
-      return;
-    case 0x62:  // direct,@Ri  direct,Rn
-      if (secondIndirect && !CheckIndirect(ctx, st.secondOperandCode)) return;
-      EmitByte(ctx, Plus(secondIndirect ? 0x86 : 0x88, second));
-      EmitByte(ctx, CheckByte(ctx, st.firstOperandValue));
-      return;
-    case 0x66:  // direct,#data  direct,direct (source byte first)
-      if (st.Flag(line_flag::kSlashOrQuote)) return Reject(ctx);
-      if (immediate) {
-        EmitByte(ctx, 0x75);
-        EmitByte(ctx, CheckByte(ctx, st.firstOperandValue));
-        EmitByte(ctx, CheckByte(ctx, st.secondOperandValue));
-      } else {
-        EmitByte(ctx, 0x85);
-        EmitByte(ctx, CheckByte(ctx, st.secondOperandValue));
-        EmitByte(ctx, CheckByte(ctx, st.firstOperandValue));
-      }
-      return;
-    case 0x36:  // DPTR,#data16  C,bit (told apart by the '#' alone)
-      if (immediate) {
-        EmitByte(ctx, 0x90);
-        EmitWord(ctx, st.secondOperandValue);
-      } else {
-        EmitByte(ctx, 0xA2);
-        EmitByte(ctx, CheckByte(ctx, st.secondOperandValue));
-      }
-      return;
-    case 0x63:  // bit,C
-      EmitByte(ctx, 0x92);
-      EmitByte(ctx, CheckByte(ctx, st.firstOperandValue));
-      return;
-    default:
-      Reject(ctx);
-      return;
+// C (any of C, AB, DPTR)
+void EncodeBitCarry(Encoding& e) { EmitByte(e.emission, BitOf(e).carry); }
+
+void EncodeBitDirect(Encoding& e) {
+  const BitOpcodes& op = BitOf(e);
+  if (op.testsBitMarks && (Marked(e, line_flag::kFirstIndirect) || Marked(e, line_flag::kSlashOrQuote))) {
+    return Reject(e);
   }
+  EmitByte(e.emission, op.bit);
+  EmitChecked(e, e.statement.firstOperandValue);
 }
 
-// A,@A+PC  A,@A+DPTR - the text behind the cut comma is read here
-void EncodeMoveCode(RunContext& ctx) {
-  Statement& st = ctx.statement;
-  if (st.cutPosition == kNoCut) return;  // the pre-scan has recorded S
-  const std::size_t comma = st.cutPosition;
-  RestoreCut(ctx);
-  const auto& text = ctx.source.line.chars;
-  std::size_t p = comma + 1;
-  if (text[p] != '@' || FoldUpper(text[p + 1]) != 'A' || text[p + 2] != '+') return Reject(ctx);
-  p += 3;
-  const std::uint8_t c = FoldUpper(text[p]);
-  if (c == 'P' && FoldUpper(text[p + 1]) == 'C') {
-    EmitByte(ctx, kMovcPc);
-  } else if (c == 'D' && FoldUpper(text[p + 1]) == 'P' && FoldUpper(text[p + 2]) == 'T') {
-    EmitByte(ctx, kMovcDptr);
+// A,@Ri: E6H+i  A,Rn: E8H+n
+void EncodeMoveARegister(Encoding& e) {
+  EmitRegisterForm(e, e.statement.secondOperandCode, Marked(e, line_flag::kSecondIndirect), 0xE6, 0xE8);
+}
+
+// @Ri,A: F6H+i  Rn,A: F8H+n
+void EncodeMoveRegisterA(Encoding& e) {
+  EmitRegisterForm(e, e.statement.firstOperandCode, Marked(e, line_flag::kFirstIndirect), 0xF6, 0xF8);
+}
+
+// A,#data: 74H  A,direct: E5H
+void EncodeMoveAData(Encoding& e) {
+  EmitByte(e.emission, Marked(e, line_flag::kSecondImmediate) ? 0x74 : 0xE5);
+  EmitChecked(e, e.statement.secondOperandValue);
+}
+
+// @Ri,#data: 76H+i  @Ri,direct: A6H+i  Rn,#data: 78H+n  Rn,direct: A8H+n
+void EncodeMoveRegisterData(Encoding& e) {
+  const bool immediate = Marked(e, line_flag::kSecondImmediate);
+  if (!EmitRegisterForm(e, e.statement.firstOperandCode, Marked(e, line_flag::kFirstIndirect),
+                        immediate ? 0x76 : 0xA6, immediate ? 0x78 : 0xA8)) {
+    return;
+  }
+  EmitChecked(e, e.statement.secondOperandValue);
+}
+
+// direct,A: F5H
+void EncodeMoveDirectA(Encoding& e) {
+  if (Marked(e, line_flag::kSlashOrQuote)) return Reject(e);
+  EmitByte(e.emission, 0xF5);
+  EmitChecked(e, e.statement.firstOperandValue);
+}
+
+// direct,@Ri: 86H+i  direct,Rn: 88H+n
+void EncodeMoveDirectRegister(Encoding& e) {
+  if (!EmitRegisterForm(e, e.statement.secondOperandCode, Marked(e, line_flag::kSecondIndirect), 0x86, 0x88)) {
+    return;
+  }
+  EmitChecked(e, e.statement.firstOperandValue);
+}
+
+// direct,#data: 75H, destination, data  direct,direct: 85H, source, destination
+void EncodeMoveDirectData(Encoding& e) {
+  if (Marked(e, line_flag::kSlashOrQuote)) return Reject(e);
+  const Statement& st = e.statement;
+  if (Marked(e, line_flag::kSecondImmediate)) {
+    EmitByte(e.emission, 0x75);
+    EmitChecked(e, st.firstOperandValue);
+    EmitChecked(e, st.secondOperandValue);
   } else {
-    Reject(ctx);
+    EmitByte(e.emission, 0x85);
+    EmitChecked(e, st.secondOperandValue);
+    EmitChecked(e, st.firstOperandValue);
   }
 }
 
-void EncodeMoveExternal(RunContext& ctx) {
-  const Statement& st = ctx.statement;
-  switch (Key(st)) {
-    case 0x12:  // A,@Ri
-      if (!st.Flag(line_flag::kSecondIndirect)) return Reject(ctx);
-      if (!CheckIndirect(ctx, st.secondOperandCode)) return;
-      EmitByte(ctx, Plus(0xE2, RegisterNumber(st.secondOperandCode)));
-      return;
-    case 0x13:  // A,@DPTR
-      if (!st.Flag(line_flag::kSecondIndirect)) return Reject(ctx);
-      EmitByte(ctx, 0xE0);
-      return;
-    case 0x21:  // @Ri,A
-      if (!st.Flag(line_flag::kFirstIndirect)) return Reject(ctx);
-      if (!CheckIndirect(ctx, st.firstOperandCode)) return;
-      EmitByte(ctx, Plus(0xF2, RegisterNumber(st.firstOperandCode)));
-      return;
-    case 0x31:  // @DPTR,A
-      if (!st.Flag(line_flag::kFirstIndirect)) return Reject(ctx);
-      EmitByte(ctx, 0xF0);
-      return;
-    default:
-      Reject(ctx);
-      return;
+// DPTR,#data16: 90H  C,bit: A2H (told apart by the '#' alone)
+void EncodeMoveCarryBit(Encoding& e) {
+  if (Marked(e, line_flag::kSecondImmediate)) {
+    EmitByte(e.emission, 0x90);
+    EmitWord(e.emission, e.statement.secondOperandValue);
+  } else {
+    EmitByte(e.emission, 0xA2);
+    EmitChecked(e, e.statement.secondOperandValue);
   }
 }
 
-// direct
-void EncodeStack(RunContext& ctx) {
-  EmitByte(ctx, ctx.statement.baseOpcode);
-  EmitByte(ctx, CheckByte(ctx, ctx.statement.firstOperandValue));
+// bit,C: 92H
+void EncodeMoveBitCarry(Encoding& e) {
+  EmitByte(e.emission, 0x92);
+  EmitChecked(e, e.statement.firstOperandValue);
 }
 
-void EncodeExchange(RunContext& ctx) {
-  const Statement& st = ctx.statement;
-  switch (Key(st)) {
-    case 0x12:  // A,@Ri  A,Rn
-      if (st.Flag(line_flag::kSecondIndirect)) {
-        if (!CheckIndirect(ctx, st.secondOperandCode)) return;
-        EmitByte(ctx, Plus(0xC6, RegisterNumber(st.secondOperandCode)));
-      } else {
-        EmitByte(ctx, Plus(0xC8, RegisterNumber(st.secondOperandCode)));
-      }
-      return;
-    case 0x16:  // A,direct (a '#' is ignored)
-      EmitByte(ctx, 0xC5);
-      EmitByte(ctx, CheckByte(ctx, st.secondOperandValue));
-      return;
-    default:
-      Reject(ctx);
-      return;
-  }
+// A,@A+PC  A,@A+DPTR - the pre-scan has read what stands behind the comma
+void EncodeMoveCode(Encoding& e) {
+  if (e.statement.cutPosition == kNoCut) return;  // the pre-scan has recorded S
+  if (e.statement.movcOpcode == 0) return Reject(e);
+  EmitByte(e.emission, e.statement.movcOpcode);
 }
 
-// A,@Ri
-void EncodeExchangeDigit(RunContext& ctx) {
-  const Statement& st = ctx.statement;
-  if (Key(st) != 0x12 || !st.Flag(line_flag::kSecondIndirect)) return Reject(ctx);
-  if (!CheckIndirect(ctx, st.secondOperandCode)) return;
-  EmitByte(ctx, Plus(0xD6, RegisterNumber(st.secondOperandCode)));
+// A,@Ri: E2H+i, the '@' needed
+void EncodeMoveExternalIndirect(Encoding& e) {
+  EmitNeedingIndirect(e, line_flag::kSecondIndirect, 0xE2, &e.statement.secondOperandCode);
 }
 
-void EncodeShortJump(RunContext& ctx) {
-  const Statement& st = ctx.statement;
-  switch (Key(st)) {
-    case 0x60:  // target
-      EmitByte(ctx, st.baseOpcode);
-      EmitByte(ctx, RelativeOffset(ctx, st.firstOperandValue, 2));
-      return;
-    case 0x66:  // bit,target
-      EmitByte(ctx, st.baseOpcode);
-      EmitByte(ctx, CheckByte(ctx, st.firstOperandValue));
-      EmitByte(ctx, RelativeOffset(ctx, st.secondOperandValue, 3));
-      return;
-    default:
-      Reject(ctx);
-      return;
-  }
+// A,@DPTR: E0H, the '@' needed
+void EncodeMoveExternalDptr(Encoding& e) { EmitNeedingIndirect(e, line_flag::kSecondIndirect, 0xE0, nullptr); }
+
+// @Ri,A: F2H+i, the '@' needed
+void EncodeMoveExternalToIndirect(Encoding& e) {
+  EmitNeedingIndirect(e, line_flag::kFirstIndirect, 0xF2, &e.statement.firstOperandCode);
+}
+
+// @DPTR,A: F0H, the '@' needed
+void EncodeMoveExternalToDptr(Encoding& e) { EmitNeedingIndirect(e, line_flag::kFirstIndirect, 0xF0, nullptr); }
+
+// direct: base
+void EncodeStack(Encoding& e) {
+  EmitByte(e.emission, e.statement.baseOpcode);
+  EmitChecked(e, e.statement.firstOperandValue);
+}
+
+// A,@Ri: C6H+i  A,Rn: C8H+n
+void EncodeExchangeRegister(Encoding& e) {
+  EmitRegisterForm(e, e.statement.secondOperandCode, Marked(e, line_flag::kSecondIndirect), 0xC6, 0xC8);
+}
+
+// A,direct: C5H (a '#' is ignored)
+void EncodeExchangeDirect(Encoding& e) {
+  EmitByte(e.emission, 0xC5);
+  EmitChecked(e, e.statement.secondOperandValue);
+}
+
+// A,@Ri: D6H+i, the '@' needed
+void EncodeExchangeDigit(Encoding& e) {
+  EmitNeedingIndirect(e, line_flag::kSecondIndirect, 0xD6, &e.statement.secondOperandCode);
+}
+
+// target: base, relative offset
+void EncodeShortJump(Encoding& e) {
+  EmitByte(e.emission, e.statement.baseOpcode);
+  EmitRelative(e, e.statement.firstOperandValue, 2);
+}
+
+// bit,target: base, bit, relative offset
+void EncodeBitJump(Encoding& e) {
+  EmitByte(e.emission, e.statement.baseOpcode);
+  EmitChecked(e, e.statement.firstOperandValue);
+  EmitRelative(e, e.statement.secondOperandValue, 3);
 }
 
 // target - within the 2 KB block of the next instruction, else R
-void EncodeAbsoluteJump(RunContext& ctx) {
-  const Statement& st = ctx.statement;
-  const std::uint16_t target = st.firstOperandValue;
-  const std::uint16_t next = static_cast<std::uint16_t>(ctx.emission.locationCounter + 2);
-  if ((target & 0xF800) != (next & 0xF800)) RecordError(ctx, 'R');
-  EmitByte(ctx, static_cast<std::uint8_t>(st.baseOpcode | ((High(target) & 0x07) << 5)));
-  EmitByte(ctx, Low(target));
+void EncodeAbsoluteJump(Encoding& e) {
+  const std::uint16_t target = e.statement.firstOperandValue;
+  const std::uint16_t next = static_cast<std::uint16_t>(e.emission.locationCounter + 2);
+  if ((target & 0xF800) != (next & 0xF800)) RecordError(e.errors, ErrorLetter::kRange);
+  EmitByte(e.emission, static_cast<std::uint8_t>(e.statement.baseOpcode | ((High(target) & 0x07) << 5)));
+  EmitByte(e.emission, Low(target));
 }
 
-// target
-void EncodeLongJump(RunContext& ctx) {
-  EmitByte(ctx, ctx.statement.baseOpcode);
-  EmitWord(ctx, ctx.statement.firstOperandValue);
+// target: base, address
+void EncodeLongJump(Encoding& e) {
+  EmitByte(e.emission, e.statement.baseOpcode);
+  EmitWord(e.emission, e.statement.firstOperandValue);
 }
 
-void EncodeDecrementJump(RunContext& ctx) {
-  const Statement& st = ctx.statement;
-  switch (Key(st)) {
-    case 0x26:  // Rn,target (a '@' is ignored)
-      EmitByte(ctx, Plus(0xD8, RegisterNumber(st.firstOperandCode)));
-      EmitByte(ctx, RelativeOffset(ctx, st.secondOperandValue, 2));
-      return;
-    case 0x66:  // direct,target
-      EmitByte(ctx, 0xD5);
-      EmitByte(ctx, CheckByte(ctx, st.firstOperandValue));
-      EmitByte(ctx, RelativeOffset(ctx, st.secondOperandValue, 3));
-      return;
-    default:
-      Reject(ctx);
-      return;
-  }
+// Rn,target: D8H+n (a '@' is ignored)
+void EncodeDecrementRegisterJump(Encoding& e) {
+  EmitByte(e.emission, Plus(0xD8, RegisterNumber(e.statement.firstOperandCode)));
+  EmitRelative(e, e.statement.secondOperandValue, 2);
 }
 
-// A,#data,target  A,direct,target  @Ri,#data,target  Rn,#data,target
-// The target stands behind the comma that the pre-scan cut; it is read with
-// a second run of the operand step once the first two bytes are out.
-void EncodeCompareJump(RunContext& ctx) {
-  Statement& st = ctx.statement;
-  if (st.cutPosition == kNoCut) return;  // fewer than three operands: S already
-  const std::size_t comma = st.cutPosition;
-  RestoreCut(ctx);
+// direct,target: D5H
+void EncodeDecrementDirectJump(Encoding& e) {
+  EmitByte(e.emission, 0xD5);
+  EmitChecked(e, e.statement.firstOperandValue);
+  EmitRelative(e, e.statement.secondOperandValue, 3);
+}
 
-  std::uint8_t opcode = 0;
-  switch (Key(st)) {
-    case 0x16:  // A,#data  A,direct
-      opcode = st.Flag(line_flag::kSecondImmediate) ? 0xB4 : 0xB5;
-      break;
-    case 0x26:  // @Ri,#data  Rn,#data (a '#' is not needed)
-      if (st.Flag(line_flag::kFirstIndirect)) {
-        if (!CheckIndirect(ctx, st.firstOperandCode)) return;
-        opcode = Plus(0xB6, RegisterNumber(st.firstOperandCode));
-      } else {
-        opcode = Plus(0xB8, RegisterNumber(st.firstOperandCode));
-      }
-      break;
-    default:
-      return Reject(ctx);
-  }
-  EmitByte(ctx, opcode);
-  EmitByte(ctx, CheckByte(ctx, st.secondOperandValue));
+// A,#data: B4H  A,direct: B5H - then the target (EncodeCompareTarget)
+void EncodeCompareA(Encoding& e) {
+  if (e.statement.cutPosition == kNoCut) return;  // fewer than three operands: S already
+  EmitByte(e.emission, Marked(e, line_flag::kSecondImmediate) ? 0xB4 : 0xB5);
+  EmitChecked(e, e.statement.secondOperandValue);
+}
 
-  // The third operand becomes the first of a fresh operand record.
-  st.parsePosition = comma + 1;
-  st.lineFlags &= static_cast<std::uint8_t>(~kPrefixBits);
-  st.firstOperandCode = st.secondOperandCode = 0;
-  st.firstOperandValue = st.secondOperandValue = 0;
-  const std::size_t text = SkipBlanks(ctx.source.line, st.parsePosition);
-  const std::uint8_t c = ctx.source.line.chars[text];
-  if (c == kCarriageReturn || c == ';') {  // no target written
-    Reject(ctx);
-    EmitByte(ctx, 0x00);
+// @Ri,#data: B6H+i  Rn,#data: B8H+n (a '#' is not needed) - then the target
+void EncodeCompareRegister(Encoding& e) {
+  if (e.statement.cutPosition == kNoCut) return;  // fewer than three operands: S already
+  if (!EmitRegisterForm(e, e.statement.firstOperandCode, Marked(e, line_flag::kFirstIndirect), 0xB6, 0xB8)) {
     return;
   }
-  if (!ParseOperands(ctx)) {
-    EmitByte(ctx, 0x00);
-    return;
-  }
-  if ((st.firstOperandCode & 0xF0) != operand_code::kExpression &&
-      st.firstOperandCode != operand_code::kNone) {  // a register is no target
-    Reject(ctx);
-    EmitByte(ctx, 0x00);
-    return;
-  }
-  EmitByte(ctx, RelativeOffset(ctx, st.firstOperandValue, 3));
+  EmitChecked(e, e.statement.secondOperandValue);
 }
 
-// @A+DPTR, or A alone: the '+' cut by the pre-scan goes back
-void EncodeJumpIndirect(RunContext& ctx) {  // the '+' comes back at the end of the statement
-  EmitByte(ctx, kJumpIndirectOpcode);
-}
+// @A+DPTR, or A alone: the '+' cut by the pre-scan comes back at the end of
+// the statement
+void EncodeJumpIndirect(Encoding& e) { EmitByte(e.emission, kJumpIndirectOpcode); }
 
 // target - always the long jump
-void EncodeJumpLong(RunContext& ctx) {
-  EmitByte(ctx, kLongJumpOpcode);
-  EmitWord(ctx, ctx.statement.firstOperandValue);
+void EncodeJumpLong(Encoding& e) {
+  EmitByte(e.emission, kLongJumpOpcode);
+  EmitWord(e.emission, e.statement.firstOperandValue);
+}
+
+void EncodeCompareTarget(LineBuffer& line, Statement& statement, Emission& emission, const ExpressionScope& scope) {
+  const std::size_t comma = statement.cutPosition;
+  RestoreCut(line, statement);
+
+  // The third operand becomes the first of a fresh operand record.
+  statement.parsePosition = comma + 1;
+  statement.ClearOperands();
+  const std::uint8_t c = line.chars[SkipBlanks(line, statement.parsePosition)];
+  if (c == kCarriageReturn || c == ';') {  // no target written
+    RecordError(scope.errors, ErrorLetter::kSyntax);
+    EmitByte(emission, 0x00);
+    return;
+  }
+  if (!ParseOperands(line, statement, scope)) {
+    EmitByte(emission, 0x00);
+    return;
+  }
+  const std::uint8_t type = statement.firstOperandCode & operand_code::kTypeMask;
+  if (type != operand_code::kExpression && statement.firstOperandCode != operand_code::kNone) {
+    RecordError(scope.errors, ErrorLetter::kSyntax);  // a register is no target
+    EmitByte(emission, 0x00);
+    return;
+  }
+  EmitByte(emission, RelativeOffset(emission, statement.firstOperandValue, 3, scope.errors));
 }
 
 }  // namespace trevanik

@@ -1,37 +1,62 @@
-// encoders.h - one encoder per 8051 instruction class
+// encoders.h - the encoders of the 8051 instruction forms, one per class and operand pattern
 //
-// An encoder reads the operand record, BaseOpcode, LineFlags and the
-// location counter from the context, emits through EmitByte and records S
-// before emitting anything when the operands do not fit.
+// Each encoder is named by the instruction class and the operand form of its
+// class pattern row; it tests the prefix marks its form needs, records S
+// before emitting anything when they do not fit, and emits through EmitByte.
 #pragma once
+
+#include "codegen/encoding.h"
+#include "expression/expression.h"
+#include "source/line_buffer.h"
 
 namespace trevanik {
 
-struct RunContext;
+void EncodeOneByte(Encoding& e);              // NOP RET ...: (none)  A  C  AB  DPTR
+void EncodeAccumulatorRegister(Encoding& e);  // ADD ANL ...: A,Rn  A,@Ri
+void EncodeAccumulatorData(Encoding& e);      // ADD ANL ...: A,#data  A,direct
+void EncodeLogicalDirectA(Encoding& e);       // ANL ORL XRL: direct,A
+void EncodeLogicalDirectData(Encoding& e);    // ANL ORL XRL: direct,#data
+void EncodeCarryLogic(Encoding& e);           // ANL ORL: C,bit  C,/bit
+void EncodeStepA(Encoding& e);                // INC DEC: A
+void EncodeStepRegister(Encoding& e);         // INC DEC: Rn  @Ri
+void EncodeStepDirect(Encoding& e);           // INC DEC: direct
+void EncodeIncrementDptr(Encoding& e);        // INC: DPTR
+void EncodeBitA(Encoding& e);                 // CLR CPL: A
+void EncodeBitCarry(Encoding& e);             // CLR CPL SETB: C
+void EncodeBitDirect(Encoding& e);            // CLR CPL SETB: bit
+void EncodeMoveARegister(Encoding& e);        // MOV A,Rn  A,@Ri
+void EncodeMoveRegisterA(Encoding& e);        // MOV Rn,A  @Ri,A
+void EncodeMoveAData(Encoding& e);            // MOV A,#data  A,direct
+void EncodeMoveRegisterData(Encoding& e);     // MOV Rn,#data  Rn,direct  @Ri,#data  @Ri,direct
+void EncodeMoveDirectA(Encoding& e);          // MOV direct,A
+void EncodeMoveDirectRegister(Encoding& e);   // MOV direct,Rn  direct,@Ri
+void EncodeMoveDirectData(Encoding& e);       // MOV direct,#data  direct,direct
+void EncodeMoveCarryBit(Encoding& e);         // MOV C,bit  DPTR,#data16
+void EncodeMoveBitCarry(Encoding& e);         // MOV bit,C
+void EncodeMoveCode(Encoding& e);             // MOVC A,@A+PC  A,@A+DPTR
+void EncodeMoveExternalIndirect(Encoding& e); // MOVX A,@Ri
+void EncodeMoveExternalDptr(Encoding& e);     // MOVX A,@DPTR
+void EncodeMoveExternalToIndirect(Encoding& e);  // MOVX @Ri,A
+void EncodeMoveExternalToDptr(Encoding& e);   // MOVX @DPTR,A
+void EncodeStack(Encoding& e);                // PUSH POP: direct
+void EncodeExchangeRegister(Encoding& e);     // XCH A,Rn  A,@Ri
+void EncodeExchangeDirect(Encoding& e);       // XCH A,direct
+void EncodeExchangeDigit(Encoding& e);        // XCHD A,@Ri
+void EncodeShortJump(Encoding& e);            // JC JZ SJMP ...: target
+void EncodeBitJump(Encoding& e);              // JB JNB JBC ...: bit,target
+void EncodeAbsoluteJump(Encoding& e);         // AJMP ACALL: target
+void EncodeLongJump(Encoding& e);             // LJMP LCALL CALL: target
+void EncodeDecrementRegisterJump(Encoding& e);  // DJNZ Rn,target
+void EncodeDecrementDirectJump(Encoding& e);  // DJNZ direct,target
+void EncodeCompareA(Encoding& e);             // CJNE A,#data,target  A,direct,target
+void EncodeCompareRegister(Encoding& e);      // CJNE Rn,#data,target  @Ri,#data,target
+void EncodeJumpIndirect(Encoding& e);         // JMP @A+DPTR (or A)
+void EncodeJumpLong(Encoding& e);             // JMP target: always the long jump
 
-using Encoder = void (*)(RunContext& ctx);
-
-void EncodeDataByte(RunContext& ctx);        // class 5: the value as one byte
-void EncodeOneByte(RunContext& ctx);         // class 11: NOP, RET, MUL ...
-void EncodeArithmetic(RunContext& ctx);      // class 12: ADD, ADDC, SUBB
-void EncodeLogical(RunContext& ctx);         // class 13: ANL, ORL, XRL
-void EncodeIncrement(RunContext& ctx);       // class 14: INC
-void EncodeDecrement(RunContext& ctx);       // class 15: DEC
-void EncodeClear(RunContext& ctx);           // class 16: CLR
-void EncodeComplement(RunContext& ctx);      // class 17: CPL
-void EncodeMove(RunContext& ctx);            // class 18: MOV
-void EncodeMoveCode(RunContext& ctx);        // class 19: MOVC
-void EncodeMoveExternal(RunContext& ctx);    // class 20: MOVX
-void EncodeStack(RunContext& ctx);           // class 21: PUSH, POP
-void EncodeExchange(RunContext& ctx);        // class 23: XCH
-void EncodeExchangeDigit(RunContext& ctx);   // class 24: XCHD
-void EncodeSetBit(RunContext& ctx);          // class 25: SETB
-void EncodeShortJump(RunContext& ctx);       // class 26: JC, JB, SJMP ...
-void EncodeAbsoluteJump(RunContext& ctx);    // class 27: AJMP, ACALL
-void EncodeLongJump(RunContext& ctx);        // class 28: LJMP, LCALL, CALL
-void EncodeDecrementJump(RunContext& ctx);   // class 29: DJNZ
-void EncodeCompareJump(RunContext& ctx);     // class 30: CJNE
-void EncodeJumpIndirect(RunContext& ctx);    // class 31, key 10: JMP @A+DPTR
-void EncodeJumpLong(RunContext& ctx);        // class 31, key 60: JMP target
+// CJNE, once EncodeCompareA or EncodeCompareRegister has emitted the first
+// two bytes: writes back the comma that the pre-scan cut, runs the operand
+// step again on the target behind it and emits its relative offset. An
+// unreadable or missing target records S and gives the byte 00H.
+void EncodeCompareTarget(LineBuffer& line, Statement& statement, Emission& emission, const ExpressionScope& scope);
 
 }  // namespace trevanik

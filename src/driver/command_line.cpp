@@ -1,7 +1,6 @@
 // command_line.cpp - the command line: interactive use, batch use, --help and --version
 #include "driver/command_line.h"
 
-#include <iostream>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -59,7 +58,7 @@ struct Arguments {
 };
 
 int UsageError() {
-  std::cerr << kUsage;
+  PosixOs::WriteStandardError(kUsage);
   return kExitAborted;
 }
 
@@ -72,11 +71,11 @@ int RunCommandLine(int argc, char** argv) {
     const std::string_view argument = argv[i];
     if (!optionsEnded && !argument.empty() && argument[0] == '-') {
       if (argument == "--help") {
-        std::cout << kUsage;
+        PosixOs::WriteStandardOutput(kUsage);
         return kExitClean;
       }
       if (argument == "--version") {
-        std::cout << kVersion;
+        PosixOs::WriteStandardOutput(kVersion);
         return kExitClean;
       }
       if (argument == "--") {
@@ -97,7 +96,7 @@ int RunCommandLine(int argc, char** argv) {
 
   for (const std::string& directory : arguments.directories) {
     if (!PosixOs::ChangeDirectory(directory)) {
-      std::cerr << "trevanik: cannot change to directory " << directory << '\n';
+      PosixOs::WriteStandardError("trevanik: cannot change to directory " + directory + '\n');
       return kExitAborted;
     }
   }

@@ -3,7 +3,8 @@
 
 #include <array>
 
-#include "driver/fold_upper.h"
+#include "core/chars.h"
+#include "core/run_end.h"
 #include "driver/run_context.h"
 
 namespace trevanik {
@@ -39,9 +40,9 @@ struct TypedLine {
 
 // Takes one typed character into the line; answers true once the line is
 // complete. Characters beyond the room are ignored until CR.
-bool TakeTypedChar(RunContext& ctx, TypedLine& line, std::uint8_t c, bool echo) {
+bool TakeTypedChar(OsServices& os, TypedLine& line, std::uint8_t c, bool echo) {
   if (c == kBackspace) {
-    if (echo) ctx.os.ConsoleText(" \b");
+    if (echo) os.ConsoleText(" \b");
     if (line.length > 0) --line.length;
     return false;
   }
@@ -54,22 +55,22 @@ bool TakeTypedChar(RunContext& ctx, TypedLine& line, std::uint8_t c, bool echo) 
   return false;
 }
 
-TypedLine ReadTypedLine(RunContext& ctx, const RunSettings& settings) {
+TypedLine ReadTypedLine(OsServices& os, const RunSettings& settings) {
   TypedLine line;
   if (settings.typedLine) {
     for (char c : *settings.typedLine) {
       const auto code = static_cast<std::uint8_t>(c);
-      if (TakeTypedChar(ctx, line, code == kLineFeed ? kCarriageReturn : code, false)) return line;
+      if (TakeTypedChar(os, line, code == kLineFeed ? kCarriageReturn : code, false)) return line;
     }
-    TakeTypedChar(ctx, line, kCarriageReturn, false);
+    TakeTypedChar(os, line, kCarriageReturn, false);
     return line;
   }
   for (;;) {
-    const std::uint8_t c = ctx.os.ConsoleInEcho();
-    if (c == kControlC) TerminateByUser(ctx, false);
-    if (TakeTypedChar(ctx, line, c, true)) break;
+    const std::uint8_t c = os.ConsoleInEcho();
+    if (c == kControlC) throw UserTermination{false};
+    if (TakeTypedChar(os, line, c, true)) break;
   }
-  ctx.os.ConsoleText("\r\n");
+  os.ConsoleText("\r\n");
   return line;
 }
 
@@ -84,15 +85,15 @@ std::uint8_t OptionLetter(std::uint8_t c, bool listing) {
 
 void FileDialogue(RunContext& ctx, const RunSettings& settings) {
   if (!settings.typedLine) ctx.os.ConsoleText(kBanner);
-  const TypedLine line = ReadTypedLine(ctx, settings);
+  const TypedLine line = ReadTypedLine(ctx.os, settings);
 
-  FileHandle& source = ctx.driver.sourceFile;
+  FileHandle& source = ctx.source.file;
   source = FileHandle{};
   std::size_t p = 0;
   for (; line.chars[p] != '.' && line.chars[p] != kCarriageReturn; ++p) {
     if (p == kNameRoom) {
       ctx.os.ConsoleText("BAD FILENAME FORMAT\r\n");
-      EndProgram(ctx, kExitAborted);
+      EndProgram(kExitAborted);
     }
     source.name[p] = static_cast<char>(line.chars[p]);
   }
@@ -114,26 +115,26 @@ void FileDialogue(RunContext& ctx, const RunSettings& settings) {
   source.record = 0;
   if (!ctx.os.FileOpen(source)) {
     ctx.os.ConsoleText("NO SOURCE FILE OF THAT NAME\r\n");
-    EndProgram(ctx, kExitAborted);
+    EndProgram(kExitAborted);
   }
   ctx.driver.sourceHostName = ctx.os.HostFileName(source);
 }
 
 void ShowAssembling(RunContext& ctx) {
   ctx.os.ConsoleText("\r\nASSEMBLING PROGRAM ");
-  for (char c : ctx.driver.sourceFile.name) {
+  for (char c : ctx.source.file.name) {
     if (c != ' ') ctx.os.ConsoleOut(c);
   }
   ctx.os.ConsoleText(".H51\r\n");
 }
 
-void MakeOutputName(RunContext& ctx, std::string_view type, std::uint8_t drive) {
-  FileHandle& output = ctx.driver.outputFile;
-  output = FileHandle{};
-  output.name = ctx.driver.sourceFile.name;
+FileHandle OutputName(const FileHandle& source, std::string_view type, std::uint8_t drive) {
+  FileHandle output;
+  output.name = source.name;
   for (std::size_t i = 0; i < output.type.size() && i < type.size(); ++i) output.type[i] = type[i];
   output.drive = drive;
   output.record = 0;
+  return output;
 }
 
 }  // namespace trevanik

@@ -1,11 +1,11 @@
-// program_flow.cpp - the dialogue, the three passes, the line loop and the ways out
+// program_flow.cpp - the three passes, the line loop and the ways out
 #include "driver/program_flow.h"
 
-#include <algorithm>
 #include <string>
 
 #include "codegen/directives.h"
-#include "codegen/emission.h"
+#include "codegen/dispatch.h"
+#include "core/run_end.h"
 #include "driver/dialogue.h"
 #include "driver/run_context.h"
 #include "output/hex_writer.h"
@@ -20,8 +20,6 @@ namespace trevanik {
 
 namespace {
 
-bool IsDrive(std::uint8_t destination) { return destination < 16; }
-
 // NAME.TYPE of a handle as the messages show it.
 std::string DisplayName(const FileHandle& file) {
   std::string name(file.name.data(), file.name.size());
@@ -30,21 +28,17 @@ std::string DisplayName(const FileHandle& file) {
 }
 
 void CloseSource(RunContext& ctx) {
-  if (ctx.driver.sourceFile.host >= 0) ctx.os.FileClose(ctx.driver.sourceFile);
+  if (ctx.source.file.host >= 0) ctx.os.FileClose(ctx.source.file);
 }
 
 void CreateOutput(RunContext& ctx, std::string_view type, std::uint8_t drive) {
-  MakeOutputName(ctx, type, drive);
-  if (!ctx.os.FileCreate(ctx.driver.outputFile)) AbortOnOutputFailure(ctx);
-  ctx.driver.outputCreated = true;
-  ctx.driver.outputOpen = true;
+  if (!ctx.output.Create(ctx.os, OutputName(ctx.source.file, type, drive))) throw OutputFailure{};
 }
 
-void DeletePassOutput(RunContext& ctx) {
-  if (!ctx.driver.outputCreated) return;
-  ctx.os.FileDelete(ctx.driver.outputFile);
-  ctx.driver.outputOpen = false;
-  ctx.driver.outputCreated = false;
+// The date and time of every summary of the run, read once.
+const SystemClockValue& Clock(RunContext& ctx) {
+  if (!ctx.driver.clock) ctx.driver.clock = ctx.os.SystemClock();
+  return *ctx.driver.clock;
 }
 
 void ReportDiagnostic(RunContext& ctx) {
@@ -52,23 +46,26 @@ void ReportDiagnostic(RunContext& ctx) {
   text += ':';
   text += std::to_string(ctx.source.lineNumber);
   text += ": ";
-  text += ctx.emission.errorLetter;
+  text += LetterOf(ctx.errors.letter);
   text += ' ';
-  text += ErrorMessage(ctx.emission.errorLetter);
+  text += MessageOf(ctx.errors.letter);
   text += '\n';
   ctx.os.DiagnosticText(text);
 }
 
 void WriteLineOutput(RunContext& ctx) {
+  const FinishedLine line = FinishLine(ctx);
   switch (ctx.driver.passNumber) {
-    case 2: HexLineStep(ctx); break;
+    case 2: HexLineStep(line, ctx.hex, ctx.output); break;
     case 3:
-      if (ctx.driver.options.prnDestination != kNoFile) {
-        ListLine(ctx);
-      } else if (ctx.emission.errorLetter != kNoError) {
-        ShowFaultyLine(ctx);
+      if (ctx.listingTarget) {
+        ListLine(line, ctx.source.line, ctx.listing, *ctx.listingTarget);
+        if (line.end) EndListing(*ctx.listingTarget, ctx.listing, ctx.symbols, ctx.errors.count, Clock(ctx));
+      } else if (ctx.errors.LineFaulty()) {
+        ListingTarget console(ListingTarget::Kind::kConsole, ctx.os, ctx.output);
+        ShowFaultyLine(line, ctx.source.line, ctx.listing, console);
       }
-      if (ctx.driver.batch && ctx.emission.errorLetter != kNoError) ReportDiagnostic(ctx);
+      if (ctx.driver.batch && ctx.errors.LineFaulty()) ReportDiagnostic(ctx);
       break;
     default: break;
   }
@@ -77,9 +74,9 @@ void WriteLineOutput(RunContext& ctx) {
 // Opens the source again for pass 2 or 3 (a source that has gone away
 // reads as empty, and the pass then ends as a source without END).
 void ReopenSource(RunContext& ctx) {
-  ctx.driver.sourceFile.drive = ctx.driver.options.sourceDrive;
-  ctx.driver.sourceFile.record = 0;
-  ctx.os.FileOpen(ctx.driver.sourceFile);
+  ctx.source.file.drive = ctx.driver.options.sourceDrive;
+  ctx.source.file.record = 0;
+  ctx.os.FileOpen(ctx.source.file);
 }
 
 // A pass message, shown at once so that a long run shows its progress.
@@ -88,38 +85,44 @@ void ShowProgress(RunContext& ctx, std::string_view text) {
   ctx.os.FlushConsole();
 }
 
+// Control-C: the pass's output file goes too when the key came between lines.
+int EndByUser(RunContext& ctx, bool deleteOutput) {
+  if (deleteOutput) ctx.output.Delete();
+  ctx.os.ConsoleText("\r\nASSEMBLY TERMINATED BY USER ");
+  return kExitAborted;
+}
+
+// An output file that could not be written: the incomplete file goes. One
+// that could not be created (a protected file, say) stays as it was.
+int EndOnOutputFailure(RunContext& ctx) {
+  ctx.os.ConsoleText("\r\nCANNOT WRITE " + DisplayName(ctx.output.Handle()) + " - Assembly aborted\r\n");
+  ctx.output.Delete();
+  return kExitAborted;
+}
+
+bool IsDrive(std::uint8_t destination) { return destination < kDriveCount; }
+
+ListingTarget::Kind TargetKindOf(std::uint8_t prnDestination) {
+  switch (prnDestination) {
+    case kToConsole: return ListingTarget::Kind::kConsole;
+    case kToPrinter: return ListingTarget::Kind::kPrinter;
+    default: return ListingTarget::Kind::kFile;
+  }
+}
+
 }  // namespace
 
-void EndProgram(RunContext&, int status) { throw ProgramEnd{status}; }
-
-void AbortOnOutputFailure(RunContext& ctx) {
-  ctx.os.ConsoleText("\r\nCANNOT WRITE " + DisplayName(ctx.driver.outputFile) + " - Assembly aborted\r\n");
-  // only a file this pass created is ours to delete; one that could not be
-  // created (a protected file, say) stays as it was
-  if (ctx.driver.outputCreated) ctx.os.FileDelete(ctx.driver.outputFile);
-  ctx.driver.outputOpen = false;
-  ctx.driver.outputCreated = false;
-  EndProgram(ctx, kExitAborted);
-}
-
-void TerminateByUser(RunContext& ctx, bool deleteOutput) {
-  if (deleteOutput) DeletePassOutput(ctx);
-  ctx.os.ConsoleText("\r\nASSEMBLY TERMINATED BY USER ");
-  EndProgram(ctx, kExitAborted);
-}
+void EndProgram(int status) { throw ProgramEnd{status}; }
 
 void StartPass(RunContext& ctx) {
-  ctx.driver.endMark = kPassGoesOn;
-  ctx.driver.outputOpen = false;
-  ctx.driver.outputCreated = false;
-  ctx.statement.lineFlags = 0;
-  ctx.emission.locationCounter = 0;
-  ctx.emission.errorCount = 0;
-  ctx.hex = HexRecord{};
-  ctx.output = OutputRecord{};
-  RewindSource(ctx);
-  ctx.listing = ListingState{};
-  ctx.listing.destination = ctx.driver.options.prnDestination;
+  ctx.errors.StartPass();
+  ctx.emission.StartPass();
+  ctx.directives.StartPass();
+  ctx.hex.StartPass();
+  ctx.source.StartPass();
+  ctx.listing.StartPass();
+  ctx.output.StartPass();
+  ctx.listingTarget.reset();
 
   const AssemblyOptions& options = ctx.driver.options;
   if (ctx.driver.passNumber == 2 && options.hexDestination != kNoFile) {
@@ -127,61 +130,70 @@ void StartPass(RunContext& ctx) {
   } else if (ctx.driver.passNumber == 3 && IsDrive(options.prnDestination)) {
     CreateOutput(ctx, "PRN", options.prnDestination);
   }
+  if (ctx.driver.passNumber == 3 && options.prnDestination != kNoFile) {
+    ctx.listingTarget.emplace(TargetKindOf(options.prnDestination), ctx.os, ctx.output);
+  }
 }
 
 void StartLine(RunContext& ctx) {
-  LineCode& code = ctx.emission.lineCode;  // cells beyond the last line's count are 0 already
-  std::fill_n(code.bytes.begin(), code.count, 0);
-  code.count = 0;
-  ctx.listing.prefix.fill(' ');
-  Statement& st = ctx.statement;
-  const std::uint8_t ifSkip = st.lineFlags & line_flag::kIfSkip;
-  st = Statement{};
-  st.lineFlags = ifSkip;
-  ctx.emission.lineAddress = ctx.emission.locationCounter;
-  ctx.directives.recordBreak = false;
+  ctx.emission.StartLine();
+  ctx.statement.StartLine();
+  ctx.directives.StartLine();
 }
 
 void ProcessStatement(RunContext& ctx) {
-  if (ReadLabelField(ctx) && ReadMnemonicField(ctx)) {
-    switch (ctx.statement.instructionClass) {
+  LineBuffer& line = ctx.source.line;
+  Statement& st = ctx.statement;
+  const ExpressionScope scope{ctx.symbols, ctx.emission.locationCounter, ctx.errors};
+  const std::uint8_t pass = ctx.driver.passNumber;
+  if (ReadLabelField(line, st, ctx.errors) && ReadMnemonicField(line, st, ctx.errors)) {
+    switch (st.instructionClass) {
       case instruction_class::kDw:
-        ReadDwItems(ctx);
-        DispatchStatement(ctx);
+        ReadDwItems(line, st, ctx.emission, scope);
+        DispatchStatement(line, st, ctx.emission, ctx.directives, scope, pass);
         break;
       case instruction_class::kDb:
-        ReadDbItems(ctx);
-        DispatchStatement(ctx);
+        ReadDbItems(line, st, ctx.emission, scope);
+        DispatchStatement(line, st, ctx.emission, ctx.directives, scope, pass);
         break;
       default:
-        if (ctx.statement.instructionClass == instruction_class::kCjne) PreScanCjne(ctx);
-        if (ctx.statement.instructionClass == instruction_class::kMovc) PreScanMovc(ctx);
-        if (ctx.statement.instructionClass == instruction_class::kJmp) PreScanJmp(ctx);
-        if (ParseOperands(ctx)) DispatchStatement(ctx);
+        // A pre-scan that finds its field malformed records S, and the
+        // statement still goes on to the operand step and its encoder.
+        if (st.instructionClass == instruction_class::kCjne) PreScanCjne(line, st, ctx.errors);
+        if (st.instructionClass == instruction_class::kMovc) PreScanMovc(line, st, ctx.errors);
+        if (st.instructionClass == instruction_class::kJmp) PreScanJmp(line, st, ctx.errors);
+        if (ParseOperands(line, st, scope)) DispatchStatement(line, st, ctx.emission, ctx.directives, scope, pass);
         break;
     }
   }
-  RestoreCut(ctx);  // the listing shows the line as it was read
+  RestoreCut(line, st);  // the listing shows the line as it was read
+}
+
+FinishedLine FinishLine(const RunContext& ctx) {
+  return FinishedLine{ctx.emission.lineAddress,
+                      ctx.emission.code.View(),
+                      ctx.errors.letter,
+                      ctx.statement.Flag(line_flag::kNoStatement),
+                      ctx.directives.recordBreak,
+                      ctx.directives.endProcessed};
 }
 
 void RunPass(RunContext& ctx, std::uint8_t passNumber) {
   ctx.driver.passNumber = passNumber;
   StartPass(ctx);
-  ctx.driver.sourceFile.record = 0;
+  ctx.source.file.record = 0;
   for (;;) {
     StartLine(ctx);
-    ReadLine(ctx);
+    const bool lastLine = ReadLine(ctx.source, ctx.os, ctx.errors);
     ProcessStatement(ctx);
     WriteLineOutput(ctx);
-    if (passNumber >= 2 && ctx.os.KeyWaiting() && ctx.os.KeyRaw() == kControlC) {
-      TerminateByUser(ctx, true);
-    }
-    if (ctx.driver.endMark == kLastLineRead) {
-      DeletePassOutput(ctx);  // only a source that went away between passes has one
+    if (passNumber >= 2 && ctx.os.KeyWaiting() && ctx.os.KeyRaw() == kControlC) throw UserTermination{true};
+    if (ctx.directives.endProcessed) return;  // END on the last line too
+    if (lastLine) {
+      ctx.output.Delete();  // only a source that went away between passes has one
       ctx.os.ConsoleText("\r\nNo END operator found - Assembly aborted\r\n");
-      EndProgram(ctx, kExitAborted);
+      EndProgram(kExitAborted);
     }
-    if (ctx.driver.endMark == kEndProcessed) return;
   }
 }
 
@@ -191,7 +203,6 @@ int RunAssembler(OsServices& os, const RunSettings& settings) {
   int status = kExitAborted;
   try {
     ctx.symbols.Reset();
-    ctx.directives.recordBreak = false;
     FileDialogue(ctx, settings);
     ShowAssembling(ctx);
 
@@ -214,17 +225,21 @@ int RunAssembler(OsServices& os, const RunSettings& settings) {
     CloseSource(ctx);
 
     if (ctx.driver.options.prnDestination == kToPrinter) {
-      ctx.listing.destination = kToPrinter;
-      PrintSummary(ctx);
+      ListingTarget printer(ListingTarget::Kind::kPrinter, ctx.os, ctx.output);
+      PrintSummary(printer, ctx.errors.count, Clock(ctx));
     }
-    ctx.listing.destination = kToConsole;
-    PrintSummary(ctx);
-    status = ctx.emission.errorCount == 0 ? kExitClean : kExitFaulty;
+    ListingTarget console(ListingTarget::Kind::kConsole, ctx.os, ctx.output);
+    PrintSummary(console, ctx.errors.count, Clock(ctx));
+    status = ctx.errors.count == 0 ? kExitClean : kExitFaulty;
   } catch (const ProgramEnd& end) {
     status = end.status;
+  } catch (const UserTermination& termination) {
+    status = EndByUser(ctx, termination.deleteOutput);
+  } catch (const OutputFailure&) {
+    status = EndOnOutputFailure(ctx);
   }
   CloseSource(ctx);
-  if (ctx.driver.outputOpen) ctx.os.FileClose(ctx.driver.outputFile);
+  ctx.output.CloseIfOpen();
   os.FlushConsole();
   return status;
 }

@@ -1,13 +1,20 @@
-// run_context.h - everything one assembly owns, gathered and passed by reference
+// run_context.h - everything one assembly owns, gathered for the driver
+//
+// Only the driver holds the whole context; every step below it takes the
+// owners it reads and writes as parameters.
 #pragma once
+
+#include <optional>
 
 #include "codegen/directives.h"
 #include "codegen/emission.h"
+#include "core/error_letter.h"
 #include "driver/program_flow.h"
 #include "os/os_services.h"
 #include "output/hex_writer.h"
+#include "output/listing_target.h"
 #include "output/listing_writer.h"
-#include "output/output_record.h"
+#include "output/output_file.h"
 #include "source/source_reader.h"
 #include "statement/statement.h"
 #include "symbols/symbol_table.h"
@@ -22,13 +29,15 @@ struct RunContext {
   OsServices& os;
   DriverState driver;
   SourceReader source;
+  ErrorState errors;
   Statement statement;
   Emission emission;
   DirectiveState directives;
   SymbolTable symbols;
-  OutputRecord output;
+  OutputFile output;                           // the file this pass writes
   HexRecord hex;
   ListingState listing;
+  std::optional<ListingTarget> listingTarget;  // pass 3, unless the listing is off
 };
 
 }  // namespace trevanik

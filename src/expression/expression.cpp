@@ -1,9 +1,7 @@
 // expression.cpp - the expression evaluator: terms, operators, brackets and precedence
 #include "expression/expression.h"
 
-#include "codegen/emission.h"
-#include "driver/fold_upper.h"
-#include "driver/run_context.h"
+#include "core/chars.h"
 #include "expression/operators.h"
 #include "expression/terms.h"
 
@@ -17,17 +15,14 @@ bool IsLetter(std::uint8_t c) { return c >= 'A' && c <= 'Z'; }
 // One evaluation: operator precedence over two fixed stacks.
 class Evaluator {
  public:
-  explicit Evaluator(RunContext& ctx)
-      : ctx_(ctx),
-        line_(ctx.source.line),
-        position_(ctx.statement.operandStart),
-        end_(ctx.statement.operandEnd) {}
+  Evaluator(const LineBuffer& line, std::size_t start, std::size_t end, const ExpressionScope& scope)
+      : scope_(scope), errors_(scope.errors), line_(line), position_(start), end_(end) {}
 
   std::optional<std::uint16_t> Run();
 
  private:
-  std::optional<std::uint16_t> Fail(char letter) {
-    RecordError(ctx_, letter);
+  std::optional<std::uint16_t> Fail(ErrorLetter letter) {
+    RecordError(errors_, letter);
     return std::nullopt;
   }
   bool PushOperator(std::uint8_t code);
@@ -35,7 +30,8 @@ class Evaluator {
   // Applies the stacked operators down to the first one below `precedence`.
   bool ApplyDownTo(std::uint8_t precedence);
 
-  RunContext& ctx_;
+  const ExpressionScope& scope_;
+  ErrorState& errors_;
   const LineBuffer& line_;
   std::size_t position_;
   const std::size_t end_;
@@ -46,26 +42,26 @@ class Evaluator {
 
 std::optional<std::uint16_t> Evaluator::Run() {
   while (position_ != end_) {
-    if (position_ > end_) return Fail('S');  // a term ran past the end
-    const std::uint8_t c = CharAt(line_, position_);
+    if (position_ > end_) return Fail(ErrorLetter::kSyntax);  // a term ran past the end
+    const std::uint8_t c = line_.At(position_);
     Term term;
     if (IsDigit(c)) {
-      term = ReadNumber(ctx_, position_);
+      term = ReadNumber(line_, position_, errors_);
     } else if (IsLetter(FoldUpper(c))) {
-      term = ReadSymbolTerm(ctx_, position_);
-    } else if (c == '.' && IsDigit(CharAt(line_, position_ + 1))) {
-      term = SelectBit(ctx_, position_, operands_);
+      term = ReadSymbolTerm(line_, position_, scope_.symbols, errors_);
+    } else if (c == '.' && IsDigit(line_.At(position_ + 1))) {
+      term = SelectBit(line_, position_, operands_, errors_);
       if (term.kind == Term::Kind::kFailure) return std::nullopt;  // S recorded
     } else if (c == '.') {
-      const std::optional<std::uint8_t> code = ReadWordOperator(ctx_, position_);
-      if (!code) return Fail('S');
+      const std::optional<std::uint8_t> code = ReadWordOperator(line_, position_);
+      if (!code) return Fail(ErrorLetter::kSyntax);
       if (!PushOperator(*code)) return std::nullopt;
       continue;
     } else if (c == '\'') {
-      term = ReadCharConstant(ctx_, position_);
+      term = ReadCharConstant(line_, position_);
     } else if (c == '(') {
       ++position_;
-      if (!operators_.Push(operator_code::kBracketMark)) return Fail('O');
+      if (!operators_.Push(operator_code::kBracketMark)) return Fail(ErrorLetter::kStackOverflow);
       lastWasOperand_ = false;
       continue;
     } else if (c == ')') {
@@ -74,31 +70,31 @@ std::optional<std::uint16_t> Evaluator::Run() {
       lastWasOperand_ = true;
       continue;
     } else if (c == '$') {
-      term.value = ctx_.emission.locationCounter;
+      term.value = scope_.locationCounter;
       ++position_;
     } else {
       const std::optional<std::uint8_t> code = ReadCharOperator(line_, position_);
-      if (!code) return Fail('I');
+      if (!code) return Fail(ErrorLetter::kIllegalCharacter);
       if (!PushOperator(*code)) return std::nullopt;
       continue;
     }
 
     // An operand. A term error makes the whole expression 0.
     if (term.kind == Term::Kind::kTermError) {
-      RecordError(ctx_, 'V');
+      RecordError(errors_, ErrorLetter::kValue);
       return 0;
     }
-    if (!operands_.Push(term.value)) return Fail('O');
+    if (!operands_.Push(term.value)) return Fail(ErrorLetter::kStackOverflow);
     lastWasOperand_ = true;
   }
 
   // End of the text: every pending operator is applied.
   while (!operators_.Empty()) {
     const std::uint8_t code = operators_.Pop();
-    if (code == operator_code::kBracketMark) return Fail('B');
-    if (!ApplyOperator(ctx_, operands_, code, lastWasOperand_)) return Fail('S');
+    if (code == operator_code::kBracketMark) return Fail(ErrorLetter::kBrackets);
+    if (!ApplyOperator(operands_, code, lastWasOperand_, errors_)) return Fail(ErrorLetter::kSyntax);
   }
-  if (operands_.count != 1) return Fail('S');  // no value, or more than one
+  if (operands_.count != 1) return Fail(ErrorLetter::kSyntax);  // no value, or more than one
   return operands_.Pop();
 }
 
@@ -106,13 +102,13 @@ bool Evaluator::PushOperator(std::uint8_t code) {
   if (code == operator_code::kPrefixPlus || code == operator_code::kPrefixMinus) {
     if (lastWasOperand_) code = static_cast<std::uint8_t>(code + operator_code::kPrefixToInfix);
   } else if (code >= operator_code::kFirstInfix && !lastWasOperand_) {
-    RecordError(ctx_, 'S');  // infix operator without a left operand
+    RecordError(errors_, ErrorLetter::kSyntax);  // infix operator without a left operand
     return false;
   }
   // A prefix operator in prefix position leaves the waiting ones waiting.
   if (lastWasOperand_ && !ApplyDownTo(OperatorPrecedence(code))) return false;
   if (!operators_.Push(code)) {
-    RecordError(ctx_, 'O');
+    RecordError(errors_, ErrorLetter::kStackOverflow);
     return false;
   }
   lastWasOperand_ = false;
@@ -121,8 +117,8 @@ bool Evaluator::PushOperator(std::uint8_t code) {
 
 bool Evaluator::ApplyDownTo(std::uint8_t precedence) {
   while (!operators_.Empty() && OperatorPrecedence(operators_.Top()) >= precedence) {
-    if (!ApplyOperator(ctx_, operands_, operators_.Pop(), lastWasOperand_)) {
-      RecordError(ctx_, 'S');
+    if (!ApplyOperator(operands_, operators_.Pop(), lastWasOperand_, errors_)) {
+      RecordError(errors_, ErrorLetter::kSyntax);
       return false;
     }
   }
@@ -132,13 +128,13 @@ bool Evaluator::ApplyDownTo(std::uint8_t precedence) {
 bool Evaluator::CloseBracket() {
   for (;;) {
     if (operators_.Empty()) {
-      RecordError(ctx_, 'B');
+      RecordError(errors_, ErrorLetter::kBrackets);
       return false;
     }
     const std::uint8_t code = operators_.Pop();
     if (code == operator_code::kBracketMark) return true;
-    if (!ApplyOperator(ctx_, operands_, code, lastWasOperand_)) {
-      RecordError(ctx_, 'S');
+    if (!ApplyOperator(operands_, code, lastWasOperand_, errors_)) {
+      RecordError(errors_, ErrorLetter::kSyntax);
       return false;
     }
   }
@@ -146,8 +142,9 @@ bool Evaluator::CloseBracket() {
 
 }  // namespace
 
-std::optional<std::uint16_t> EvaluateExpression(RunContext& ctx) {
-  return Evaluator(ctx).Run();
+std::optional<std::uint16_t> EvaluateExpression(const LineBuffer& line, std::size_t start, std::size_t end,
+                                                const ExpressionScope& scope) {
+  return Evaluator(line, start, end, scope).Run();
 }
 
 }  // namespace trevanik

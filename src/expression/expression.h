@@ -1,16 +1,27 @@
 // expression.h - the expression evaluator: terms, operators, brackets and precedence
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 
+#include "core/error_letter.h"
+#include "source/line_buffer.h"
+#include "symbols/symbol_table.h"
+
 namespace trevanik {
 
-struct RunContext;
+// What an expression reads besides its text, and where its errors go.
+struct ExpressionScope {
+  SymbolTable& symbols;          // names are looked up here and marked referenced
+  std::uint16_t locationCounter;  // the value of '$'
+  ErrorState& errors;
+};
 
-// Evaluates the text of the LineBuffer from OperandStart up to OperandEnd.
+// Evaluates the text of `line` from `start` up to, not including, `end`.
 // Answers the 16-bit value, or nothing after recording B, I, O or S.
 // U, V and Z are recorded on the way and a value is still delivered.
-std::optional<std::uint16_t> EvaluateExpression(RunContext& ctx);
+std::optional<std::uint16_t> EvaluateExpression(const LineBuffer& line, std::size_t start, std::size_t end,
+                                                const ExpressionScope& scope);
 
 }  // namespace trevanik

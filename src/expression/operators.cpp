@@ -1,10 +1,7 @@
 // operators.cpp - the operators of the expression language: codes, tables, routines, stacks
 #include "expression/operators.h"
 
-#include "codegen/emission.h"
-#include "driver/fold_upper.h"
-#include "driver/run_context.h"
-#include "expression/terms.h"
+#include "core/chars.h"
 
 namespace trevanik {
 
@@ -16,22 +13,22 @@ constexpr Word Truth(bool condition) { return condition ? 0xFFFF : 0x0000; }
 constexpr std::int16_t Signed(Word value) { return static_cast<std::int16_t>(value); }
 
 // Prefix routines take their operand as `x`; infix ones take L and R.
-Word Identity(RunContext&, Word, Word x) { return x; }
-Word Negate(RunContext&, Word, Word x) { return static_cast<Word>(0 - x); }
-Word Invert(RunContext&, Word, Word x) { return static_cast<Word>(~x); }
-Word HighByte(RunContext&, Word, Word x) { return static_cast<Word>(x >> 8); }
-Word LowByte(RunContext&, Word, Word x) { return static_cast<Word>(x & 0xFF); }
+Word Identity(ErrorState&, Word, Word x) { return x; }
+Word Negate(ErrorState&, Word, Word x) { return static_cast<Word>(0 - x); }
+Word Invert(ErrorState&, Word, Word x) { return static_cast<Word>(~x); }
+Word HighByte(ErrorState&, Word, Word x) { return static_cast<Word>(x >> 8); }
+Word LowByte(ErrorState&, Word, Word x) { return static_cast<Word>(x & 0xFF); }
 
-Word Multiply(RunContext&, Word l, Word r) {
+Word Multiply(ErrorState&, Word l, Word r) {
   return static_cast<Word>(static_cast<std::uint32_t>(l) * r);
 }
 
 // R factors of L; 1 for R = 0, 0 for a negative R.
-Word Power(RunContext& ctx, Word l, Word r) {
+Word Power(ErrorState& errors, Word l, Word r) {
   if (r == 0) return 1;
   if (Signed(r) < 0) return 0;
   Word result = l;
-  for (Word factor = 1; factor < r; ++factor) result = Multiply(ctx, result, l);
+  for (Word factor = 1; factor < r; ++factor) result = Multiply(errors, result, l);
   return result;
 }
 
@@ -39,44 +36,44 @@ Word Power(RunContext& ctx, Word l, Word r) {
 // range (8000H and up by 1 or by -1) keeps its low 16 bits.
 std::int32_t Quotient(Word l, Word r) { return static_cast<std::int32_t>(l) / Signed(r); }
 
-Word Divide(RunContext& ctx, Word l, Word r) {
+Word Divide(ErrorState& errors, Word l, Word r) {
   if (r == 0) {
-    RecordError(ctx, 'Z');
+    RecordError(errors, ErrorLetter::kDivisionByZero);
     return 0;
   }
   return static_cast<Word>(Quotient(l, r));
 }
 
 // L - quotient * R: never negative.
-Word Modulo(RunContext& ctx, Word l, Word r) {
+Word Modulo(ErrorState& errors, Word l, Word r) {
   if (r == 0) {
-    RecordError(ctx, 'Z');
+    RecordError(errors, ErrorLetter::kDivisionByZero);
     return 0;
   }
   return static_cast<Word>(l - Quotient(l, r) * Signed(r));
 }
 
 // The count is not reduced: 16 or more shifts every bit out.
-Word ShiftRight(RunContext&, Word l, Word r) { return r >= 16 ? 0 : static_cast<Word>(l >> r); }
-Word ShiftLeft(RunContext&, Word l, Word r) { return r >= 16 ? 0 : static_cast<Word>(l << r); }
+Word ShiftRight(ErrorState&, Word l, Word r) { return r >= 16 ? 0 : static_cast<Word>(l >> r); }
+Word ShiftLeft(ErrorState&, Word l, Word r) { return r >= 16 ? 0 : static_cast<Word>(l << r); }
 
-Word Add(RunContext&, Word l, Word r) { return static_cast<Word>(l + r); }
-Word Subtract(RunContext&, Word l, Word r) { return static_cast<Word>(l - r); }
-Word And(RunContext&, Word l, Word r) { return static_cast<Word>(l & r); }
-Word Or(RunContext&, Word l, Word r) { return static_cast<Word>(l | r); }
-Word Xor(RunContext&, Word l, Word r) { return static_cast<Word>(l ^ r); }
-Word Equal(RunContext&, Word l, Word r) { return Truth(l == r); }
-Word Greater(RunContext&, Word l, Word r) { return Truth(Signed(l) > Signed(r)); }
-Word Less(RunContext&, Word l, Word r) { return Truth(Signed(l) < Signed(r)); }
-Word UnsignedGreater(RunContext&, Word l, Word r) { return Truth(l > r); }
-Word UnsignedLess(RunContext&, Word l, Word r) { return Truth(l < r); }
+Word Add(ErrorState&, Word l, Word r) { return static_cast<Word>(l + r); }
+Word Subtract(ErrorState&, Word l, Word r) { return static_cast<Word>(l - r); }
+Word And(ErrorState&, Word l, Word r) { return static_cast<Word>(l & r); }
+Word Or(ErrorState&, Word l, Word r) { return static_cast<Word>(l | r); }
+Word Xor(ErrorState&, Word l, Word r) { return static_cast<Word>(l ^ r); }
+Word Equal(ErrorState&, Word l, Word r) { return Truth(l == r); }
+Word Greater(ErrorState&, Word l, Word r) { return Truth(Signed(l) > Signed(r)); }
+Word Less(ErrorState&, Word l, Word r) { return Truth(Signed(l) < Signed(r)); }
+Word UnsignedGreater(ErrorState&, Word l, Word r) { return Truth(l > r); }
+Word UnsignedLess(ErrorState&, Word l, Word r) { return Truth(l < r); }
 
 enum class OperatorForm : std::uint8_t { kPrefix, kNoOperand, kInfix };
 
 struct OperatorRoutine {
   std::uint8_t code;
   OperatorForm form;
-  Word (*apply)(RunContext& ctx, Word left, Word right);
+  Word (*apply)(ErrorState& errors, Word left, Word right);  // Z for a division by zero
 };
 
 using enum OperatorForm;
@@ -135,11 +132,11 @@ static_assert(RoutineTableInOrder());
 }  // namespace
 
 std::optional<std::uint8_t> ReadCharOperator(const LineBuffer& line, std::size_t& position) {
-  const char c = static_cast<char>(CharAt(line, position));
+  const char c = static_cast<char>(line.At(position));
   for (const CharOperator& op : kCharOperatorTable) {
     if (op.written != c) continue;
     ++position;
-    if (c == '*' && CharAt(line, position) == '*') {
+    if (c == '*' && line.At(position) == '*') {
       ++position;
       return operator_code::kPower;
     }
@@ -149,22 +146,20 @@ std::optional<std::uint8_t> ReadCharOperator(const LineBuffer& line, std::size_t
 }
 
 // .WORD. : a letter after the dot, at most 4 name characters, a closing dot.
-std::optional<std::uint8_t> ReadWordOperator(RunContext& ctx, std::size_t& position) {
-  const LineBuffer& line = ctx.source.line;
+std::optional<std::uint8_t> ReadWordOperator(const LineBuffer& line, std::size_t& position) {
   std::size_t at = position + 1;
-  const std::uint8_t first = FoldUpper(CharAt(line, at));
+  const std::uint8_t first = FoldUpper(line.At(at));
   if (first < 'A' || first > 'Z') return std::nullopt;
-  NameBuffer& word = ctx.statement.nameBuffer;
+  NameBuffer word;
   at = ReadName(line, at, word);
-  if (CharAt(line, at) != '.' || word.length > kLongestOperatorWord) return std::nullopt;
+  if (line.At(at) != '.' || word.length > kLongestOperatorWord) return std::nullopt;
   const auto* code = SearchKeywordTable<1>(kWordOperatorTable, word);
   if (code == nullptr) return std::nullopt;
   position = at + 1;
   return (*code)[0];
 }
 
-bool ApplyOperator(RunContext& ctx, OperandStack& operands, std::uint8_t code,
-                   bool lastWasOperand) {
+bool ApplyOperator(OperandStack& operands, std::uint8_t code, bool lastWasOperand, ErrorState& errors) {
   const std::size_t index = OperatorIndex(code);
   if (index >= kOperatorRoutineTable.size()) return false;  // the BracketMark
   const OperatorRoutine& routine = kOperatorRoutineTable[index];
@@ -173,13 +168,13 @@ bool ApplyOperator(RunContext& ctx, OperandStack& operands, std::uint8_t code,
       return lastWasOperand;  // RES follows an operand
     case kPrefix:
       if (operands.Empty()) return false;
-      operands.Push(routine.apply(ctx, 0, operands.Pop()));
+      operands.Push(routine.apply(errors, 0, operands.Pop()));
       return true;
     case kInfix: {
       if (operands.count < 2) return false;
       const Word right = operands.Pop();
       const Word left = operands.Pop();
-      operands.Push(routine.apply(ctx, left, right));
+      operands.Push(routine.apply(errors, left, right));
       return true;
     }
   }

@@ -6,12 +6,11 @@
 #include <cstdint>
 #include <optional>
 
+#include "core/error_letter.h"
+#include "source/line_buffer.h"
 #include "symbols/keyword_search.h"
 
 namespace trevanik {
-
-struct LineBuffer;
-struct RunContext;
 
 // OperatorCode: bits 7..3 index the OperatorRoutineTable, bits 2..0 are the
 // precedence, 7 binding tightest.
@@ -96,12 +95,11 @@ std::optional<std::uint8_t> ReadCharOperator(const LineBuffer& line, std::size_t
 
 // Reads .WORD. at `position` (a dot) and steps past the closing dot.
 // Nothing when no operator word stands there.
-std::optional<std::uint8_t> ReadWordOperator(RunContext& ctx, std::size_t& position);
+std::optional<std::uint8_t> ReadWordOperator(const LineBuffer& line, std::size_t& position);
 
 // Runs the routine of `code` on the operand stack. False when the stack
 // lacks an operand the operator needs (or, for RES, when the item read
 // last was not an operand). Records Z for a division by zero.
-bool ApplyOperator(RunContext& ctx, OperandStack& operands, std::uint8_t code,
-                   bool lastWasOperand);
+bool ApplyOperator(OperandStack& operands, std::uint8_t code, bool lastWasOperand, ErrorState& errors);
 
 }  // namespace trevanik

@@ -3,8 +3,7 @@
 
 #include <array>
 
-#include "driver/fold_upper.h"
-#include "driver/run_context.h"
+#include "core/chars.h"
 
 namespace trevanik {
 
@@ -47,55 +46,49 @@ std::uint8_t DigitValue(std::uint8_t c) {
 constexpr std::uint8_t kBitRamStart = 0x20;  // 20H..2FH hold bits 00H..7FH
 constexpr std::uint8_t kBitRamEnd = 0x30;    // from here: registers, address + bit
 
-}  // namespace
-
-std::uint8_t CharAt(const LineBuffer& line, std::size_t position) {
-  return position < line.chars.size() ? line.chars[position] : kCarriageReturn;
-}
-
+// Characters whose folded form is 0..9, A..F, H, O or Q.
 bool IsNumberCharacter(std::uint8_t c) {
   const std::uint8_t f = FoldUpper(c);
   return DigitValue(f) < 16 || f == 'H' || f == 'O' || f == 'Q';
 }
 
-Term ReadNumber(RunContext& ctx, std::size_t& position) {
-  const LineBuffer& line = ctx.source.line;
+}  // namespace
 
+Term ReadNumber(const LineBuffer& line, std::size_t& position, ErrorState& errors) {
   // The last number character of the run decides the radix.
   std::size_t last = position;
-  while (IsNumberCharacter(CharAt(line, last + 1))) ++last;
-  const std::uint8_t letterRadix = RadixOf(FoldUpper(CharAt(line, last)));
+  while (IsNumberCharacter(line.At(last + 1))) ++last;
+  const std::uint8_t letterRadix = RadixOf(FoldUpper(line.At(last)));
   const std::uint8_t radix = letterRadix != 0 ? letterRadix : kDefaultRadix;
 
   std::uint32_t value = 0;
-  for (std::uint8_t digit = DigitValue(FoldUpper(CharAt(line, position))); digit < radix;
-       digit = DigitValue(FoldUpper(CharAt(line, position)))) {
+  for (std::uint8_t digit = DigitValue(FoldUpper(line.At(position))); digit < radix;
+       digit = DigitValue(FoldUpper(line.At(position)))) {
     value = value * radix + digit;
     if (value > 0xFFFF) {
-      RecordError(ctx, 'V');  // kept modulo 65536
+      RecordError(errors, ErrorLetter::kValue);  // kept modulo 65536
       value &= 0xFFFF;
     }
     ++position;
   }
 
   // Where the digits stop: the radix letter, optional only for decimal.
-  if (RadixOf(FoldUpper(CharAt(line, position))) == radix) {
+  if (RadixOf(FoldUpper(line.At(position))) == radix) {
     ++position;
   } else if (radix != kDefaultRadix) {
     return kTermError;
   }
-  if (IsNumberCharacter(CharAt(line, position))) return kTermError;
+  if (IsNumberCharacter(line.At(position))) return kTermError;
   return TermValue(static_cast<std::uint16_t>(value));
 }
 
-Term ReadCharConstant(RunContext& ctx, std::size_t& position) {
-  const LineBuffer& line = ctx.source.line;
+Term ReadCharConstant(const LineBuffer& line, std::size_t& position) {
   ++position;  // opening apostrophe
   std::uint16_t value = 0;
   for (int count = 0;; ++count) {
-    const std::uint8_t c = CharAt(line, position++);
+    const std::uint8_t c = line.At(position++);
     if (c == '\'') {
-      if (CharAt(line, position) != '\'') return TermValue(value);  // closing apostrophe
+      if (line.At(position) != '\'') return TermValue(value);  // closing apostrophe
       ++position;  // '' stands for one apostrophe
     }
     if (count == 2) return kTermError;  // a third character
@@ -103,24 +96,24 @@ Term ReadCharConstant(RunContext& ctx, std::size_t& position) {
   }
 }
 
-Term ReadSymbolTerm(RunContext& ctx, std::size_t& position) {
-  NameBuffer& name = ctx.statement.nameBuffer;
-  position = ReadName(ctx.source.line, position, name);
-  SymbolData* symbol = ctx.symbols.Find(name);
+Term ReadSymbolTerm(const LineBuffer& line, std::size_t& position, SymbolTable& symbols, ErrorState& errors) {
+  NameBuffer name;
+  position = ReadName(line, position, name);
+  SymbolData* symbol = symbols.Find(name);
   if (symbol == nullptr) {
-    RecordError(ctx, 'U');
+    RecordError(errors, ErrorLetter::kUndefined);
     return TermValue(0);
   }
   symbol->flags &= symbol_flag::kSetMark | symbol_flag::kMultipleMark;  // referenced
   return TermValue(symbol->value);
 }
 
-Term SelectBit(RunContext& ctx, std::size_t& position, OperandStack& operands) {
+Term SelectBit(const LineBuffer& line, std::size_t& position, OperandStack& operands, ErrorState& errors) {
   ++position;  // the dot
-  const Term bit = ReadNumber(ctx, position);
+  const Term bit = ReadNumber(line, position, errors);
   if (bit.kind != Term::Kind::kValue) return bit;
   if (bit.value >= 8) {
-    RecordError(ctx, 'S');
+    RecordError(errors, ErrorLetter::kSyntax);
     return kFailure;
   }
   if (operands.Empty()) return kTermError;

@@ -82,7 +82,7 @@ std::vector<std::string> MemoryOs::FileNames(std::uint8_t drive) const {
 MemoryOs::FileSnapshot MemoryOs::AllFiles() const {
   FileSnapshot files;
   for (const auto& [number, drive] : drives_) {
-    if (number > 15 || drive.missing) continue;
+    if (number >= kDriveCount || drive.missing) continue;
     for (const auto& [name, contents] : drive.files) files[{number, name}] = contents;
   }
   return files;
@@ -100,11 +100,6 @@ std::size_t MemoryOs::BytesStored() const {
   }
   return total;
 }
-
-void MemoryOs::ConsoleOut(char c) { console_ += c; }
-void MemoryOs::ConsoleText(std::string_view text) { console_ += text; }
-void MemoryOs::PrinterOut(char c) { printer_ += c; }
-void MemoryOs::DiagnosticText(std::string_view text) { diagnostics_ += text; }
 
 std::uint8_t MemoryOs::NextKey() {
   if (keys_.empty()) return kCarriageReturn;

@@ -46,24 +46,28 @@ class MemoryOs final : public OsServices {
   std::uint64_t KeyPolls() const { return keyPolls_; }
   std::size_t OpenFiles() const;
 
-  // OsServices.
-  void ConsoleOut(char c) override;
-  void ConsoleText(std::string_view text) override;
+  // OsServices: console, printer and diagnostics are kept in strings.
+  void ConsoleOut(char c) override { console_ += c; }
+  void ConsoleText(std::string_view text) override { console_ += text; }
   void FlushConsole() override {}
+  void PrinterOut(char c) override { printer_ += c; }
+  void DiagnosticText(std::string_view text) override { diagnostics_ += text; }
   std::uint8_t ConsoleInEcho() override;
   std::uint8_t KeyRaw() override;
-  void PrinterOut(char c) override;
-  void DiagnosticText(std::string_view text) override;
+  // Files live in the drives' maps; a handle's host number indexes open_.
   bool FileOpen(FileHandle& file) override;
   bool FileCreate(FileHandle& file) override;
+  // Writes fail once the disk capacity is reached.
   std::size_t FileReadNext(FileHandle& file, Record& buffer) override;
   bool FileWriteNext(FileHandle& file, const Record& buffer) override;
   bool FileClose(FileHandle& file) override;
   void FileDelete(FileHandle& file) override;
   std::string HostFileName(const FileHandle& file) const override;
-  SystemDateValue SystemDate() override { return date_; }
-  SystemTimeValue SystemTime() override { return time_; }
-
+  SystemClockValue SystemClock() override {
+    ++clockReadings_;
+    return {date_, time_};
+  }
+  std::uint32_t ClockReadings() const { return clockReadings_; }
 
  protected:
   bool PollKeys() override;
@@ -101,6 +105,7 @@ class MemoryOs final : public OsServices {
   std::string diagnostics_;
   SystemDateValue date_{1987, 3, 5};
   SystemTimeValue time_{9, 4, 7};
+  std::uint32_t clockReadings_ = 0;
 };
 
 }  // namespace trevanik

@@ -12,10 +12,14 @@
 #include <string>
 #include <string_view>
 
+#include "core/chars.h"
+
 namespace trevanik {
 
 inline constexpr std::size_t kRecordSize = 128;  // bytes in one file record
 using Record = std::array<std::uint8_t, kRecordSize>;
+
+inline constexpr std::uint8_t kDriveCount = 16;  // drive 0, the current one, and A to O
 
 // A record-oriented file handle: drive 0 is the current drive, 1 to 15 the
 // drives A to O. The name and type are padded with blanks.
@@ -39,11 +43,11 @@ struct SystemTimeValue {
   int second = 0;
 };
 
-inline constexpr std::uint8_t kControlC = 3;
-inline constexpr std::uint8_t kControlS = 19;
-inline constexpr std::uint8_t kBackspace = 8;
-inline constexpr std::uint8_t kCarriageReturn = 13;
-inline constexpr std::uint8_t kLineFeed = 10;
+// One reading of the clock.
+struct SystemClockValue {
+  SystemDateValue date;
+  SystemTimeValue time;
+};
 
 class OsServices {
  public:
@@ -100,8 +104,8 @@ class OsServices {
   // for messages; empty when the handle names no file.
   virtual std::string HostFileName(const FileHandle& file) const = 0;
 
-  virtual SystemDateValue SystemDate() = 0;
-  virtual SystemTimeValue SystemTime() = 0;
+  // The date and the time, read together.
+  virtual SystemClockValue SystemClock() = 0;
 
  protected:
   // The host's own look at the keyboard; it may set quietPolls_ to the

@@ -133,7 +133,7 @@ bool IsDirectory(const std::string& path) {
 // to o) for drives 1 to 15; none when it does not exist.
 std::optional<std::string> DriveDirectory(std::uint8_t drive) {
   if (drive == 0) return std::string(".");
-  if (drive > 15) return std::nullopt;
+  if (drive >= kDriveCount) return std::nullopt;
   const char letter = static_cast<char>('A' + drive - 1);
   for (const char c : {letter, static_cast<char>(letter - 'A' + 'a')}) {
     const std::string directory(1, c);
@@ -532,14 +532,13 @@ std::string PosixOs::HostFileName(const FileHandle& file) const {
 
 // Date and time.
 
-SystemDateValue PosixOs::SystemDate() {
+SystemClockValue PosixOs::SystemClock() {
   const std::tm moment = Now();
-  return {moment.tm_year + 1900, moment.tm_mon + 1, moment.tm_mday};
+  return {{moment.tm_year + 1900, moment.tm_mon + 1, moment.tm_mday},
+          {moment.tm_hour, moment.tm_min, moment.tm_sec}};
 }
 
-SystemTimeValue PosixOs::SystemTime() {
-  const std::tm moment = Now();
-  return {moment.tm_hour, moment.tm_min, moment.tm_sec};
-}
+void PosixOs::WriteStandardOutput(std::string_view text) { WriteAll(STDOUT_FILENO, text.data(), text.size()); }
+void PosixOs::WriteStandardError(std::string_view text) { WriteAll(STDERR_FILENO, text.data(), text.size()); }
 
 }  // namespace trevanik

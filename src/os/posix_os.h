@@ -49,9 +49,12 @@ class PosixOs final : public OsServices {
   bool FileClose(FileHandle& file) override;
   void FileDelete(FileHandle& file) override;
   std::string HostFileName(const FileHandle& file) const override;
-  SystemDateValue SystemDate() override;
-  SystemTimeValue SystemTime() override;
+  SystemClockValue SystemClock() override;
 
+  // Standard output and standard error, for the command line's own texts
+  // (usage, version, errors before a host exists).
+  static void WriteStandardOutput(std::string_view text);
+  static void WriteStandardError(std::string_view text);
 
  protected:
   bool PollKeys() override;

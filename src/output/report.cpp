@@ -1,37 +1,14 @@
 // report.cpp - error lines, the symbol reference table and the end summary
 #include "output/report.h"
 
+#include <string_view>
 #include <vector>
 
-#include "driver/run_context.h"
 #include "output/hex_digits.h"
-#include "output/listing_writer.h"
 
 namespace trevanik {
 
 namespace {
-
-struct ErrorMessageEntry {
-  char letter;
-  std::string_view message;
-};
-
-// Every letter that RecordError is given, with the text of its error line.
-constexpr ErrorMessageEntry kErrorMessages[] = {
-    {'A', "Arithmetic overflow"},
-    {'B', "Inbalance of brackets"},
-    {'I', "Illegal character in text"},
-    {'M', "Multiple definition of symbol"},
-    {'O', "Arithmetic stack overflow"},
-    {'P', "Phase error between passes"},
-    {'S', "Syntax error"},
-    {'U', "Undefined symbol referenced"},
-    {'V', "Value is out of range"},
-    {'Z', "Division by zero attempted"},
-    {'W', "Reserved word used as symbol"},
-    {'R', "Target not within range"},
-    {'L', "Line too long"},
-};
 
 constexpr std::string_view kErrorLineStart = "* E r r o r   --------   :";
 constexpr std::string_view kTableHeading =
@@ -43,122 +20,108 @@ constexpr std::uint8_t kTableFirstPageRows = 54;  // the page under the table he
 constexpr int kEntriesPerRow = 3;
 constexpr std::size_t kNameField = 18;  // name and the blanks after it
 
-void ListHexWord(RunContext& ctx, std::uint16_t word) {
-  const auto high = static_cast<std::uint8_t>(word >> 8);
-  const auto low = static_cast<std::uint8_t>(word & 0xFF);
-  ListChar(ctx, HighDigit(high));
-  ListChar(ctx, LowDigit(high));
-  ListChar(ctx, HighDigit(low));
-  ListChar(ctx, LowDigit(low));
-}
-
 // Two decimal digits, a leading 0 below 10.
-void ListTwoDigits(RunContext& ctx, int value) {
+void ListTwoDigits(ListingTarget& target, int value) {
   const int v = ((value % 100) + 100) % 100;
-  ListChar(ctx, static_cast<char>('0' + v / 10));
-  ListChar(ctx, static_cast<char>('0' + v % 10));
+  target.Put(static_cast<char>('0' + v / 10));
+  target.Put(static_cast<char>('0' + v % 10));
 }
 
 // "vvvv = NAME" and blanks: 25 characters.
-void ListSymbolEntry(RunContext& ctx, std::string_view name, std::uint16_t value) {
-  ListHexWord(ctx, value);
-  ListText(ctx, " = ");
-  ListText(ctx, name);
-  for (std::size_t n = name.size(); n < kNameField; ++n) ListChar(ctx, ' ');
+void ListSymbolEntry(ListingTarget& target, std::string_view name, std::uint16_t value) {
+  char digits[4];
+  WriteHexWord(digits, value);
+  target.Text({digits, 4});
+  target.Text(" = ");
+  target.Text(name);
+  for (std::size_t n = name.size(); n < kNameField; ++n) target.Put(' ');
 }
 
 }  // namespace
 
-std::string_view ErrorMessage(char letter) {
-  for (const ErrorMessageEntry& entry : kErrorMessages) {
-    if (entry.letter == letter) return entry.message;
-  }
-  return {};
+void PrintErrorLine(ListingTarget& target, ListingState& listing, ErrorLetter letter) {
+  if (listing.linesLeft == 0) NewPage(target, listing);
+  target.Text(kErrorLineStart);
+  target.Text(MessageOf(letter));
+  target.NewLine();
+  --listing.linesLeft;
 }
 
-void PrintErrorLine(RunContext& ctx) {
-  if (ctx.listing.linesLeft == 0) NewPage(ctx);
-  ListText(ctx, kErrorLineStart);
-  ListText(ctx, ErrorMessage(ctx.emission.errorLetter));
-  ListNewLine(ctx);
-  --ctx.listing.linesLeft;
+void ShowFaultyLine(const FinishedLine& line, const LineBuffer& text, ListingState& listing, ListingTarget& console) {
+  BuildListingPrefix(line, listing);
+  if (listing.linesLeft == 0) NewPage(console, listing);  // the line stays with its error line
+  console.Text({listing.prefix.data(), listing.prefix.size()});
+  console.Text({reinterpret_cast<const char*>(text.chars.data()), text.length + 1});
+  console.Put('\n');  // CR LF, whatever followed the CR in the file
+  PrintErrorLine(console, listing, line.letter);
+  console.NewLine();
 }
 
-void ShowFaultyLine(RunContext& ctx) {
-  BuildListingPrefix(ctx);
-  const std::uint8_t destination = ctx.listing.destination;
-  ctx.listing.destination = kToConsole;
-  if (ctx.listing.linesLeft == 0) NewPage(ctx);  // the line stays with its error line
-  for (char c : ctx.listing.prefix) ctx.os.ConsoleOut(c);
-  const LineBuffer& line = ctx.source.line;
-  for (std::size_t i = 0; i <= line.length; ++i) ctx.os.ConsoleOut(static_cast<char>(line.chars[i]));
-  ctx.os.ConsoleOut('\n');  // CR LF, whatever followed the CR in the file
-  PrintErrorLine(ctx);
-  ListNewLine(ctx);
-  ctx.listing.destination = destination;
-}
-
-void PrintSymbolTable(RunContext& ctx) {
-  ListingState& listing = ctx.listing;
-  for (std::uint8_t n = listing.linesLeft; n > 0; --n) ListNewLine(ctx);  // fill the page
-  NewPage(ctx);
-  ListText(ctx, kTableHeading);
-  ListNewLine(ctx);
-  ListNewLine(ctx);
+void PrintSymbolTable(ListingTarget& target, ListingState& listing, const SymbolTable& symbols) {
+  for (std::uint8_t n = listing.linesLeft; n > 0; --n) target.NewLine();  // fill the page
+  NewPage(target, listing);
+  target.Text(kTableHeading);
+  target.NewLine();
+  target.NewLine();
   listing.linesLeft = kTableFirstPageRows;
 
-  const std::vector<const SymbolTable::Entry*> ordered = ctx.symbols.InOrder();
+  const std::vector<const SymbolTable::Entry*> ordered = symbols.InOrder();
   auto entry = ordered.begin();
   const auto end = ordered.end();
   for (;;) {
-    if (listing.linesLeft == 0) NewPage(ctx);
+    if (listing.linesLeft == 0) NewPage(target, listing);
     int placed = 0;
     for (; placed < kEntriesPerRow; ++placed) {
       while (entry != end && (*entry)->second.flags == symbol_flag::kUnreferencedMark) ++entry;
       if (entry == end) break;
-      ListSymbolEntry(ctx, (*entry)->first.View(), (*entry)->second.value);
+      ListSymbolEntry(target, (*entry)->first.View(), (*entry)->second.value);
       ++listing.symbolsListed;
       ++entry;
     }
-    ListNewLine(ctx);
+    target.NewLine();
     if (placed < kEntriesPerRow) break;  // the end of the table ends this row
     --listing.linesLeft;
   }
 
-  if (listing.linesLeft == 0) NewPage(ctx);
-  ListNewLine(ctx);
-  ListText(ctx, kTotalSymbols);
-  PrintDecimal(ctx, listing.symbolsListed);
-  ListNewLine(ctx);
-  ListNewLine(ctx);
+  if (listing.linesLeft == 0) NewPage(target, listing);
+  target.NewLine();
+  target.Text(kTotalSymbols);
+  PrintDecimal(target, listing.symbolsListed);
+  target.NewLine();
+  target.NewLine();
 }
 
-void PrintSummary(RunContext& ctx) {
-  if (ctx.listing.destination == kNoFile) ctx.listing.destination = kToConsole;
-  if (ctx.emission.errorCount == 0) {
-    ListText(ctx, "NO");
+void PrintSummary(ListingTarget& target, std::uint32_t errorCount, const SystemClockValue& clock) {
+  if (errorCount == 0) {
+    target.Text("NO");
   } else {
-    PrintDecimal(ctx, ctx.emission.errorCount);
+    PrintDecimal(target, errorCount);
   }
-  ListText(ctx, kErrorsFound);
-  ListChar(ctx, '\n');
+  target.Text(kErrorsFound);
+  target.Put('\n');
 
-  const SystemDateValue date = ctx.os.SystemDate();  // MM-DD-YYYY
-  ListTwoDigits(ctx, date.month);
-  ListChar(ctx, '-');
-  ListTwoDigits(ctx, date.day);
-  ListChar(ctx, '-');
-  ListTwoDigits(ctx, date.year / 100);
-  ListTwoDigits(ctx, date.year);
-  ListNewLine(ctx);
+  ListTwoDigits(target, clock.date.month);  // MM-DD-YYYY
+  target.Put('-');
+  ListTwoDigits(target, clock.date.day);
+  target.Put('-');
+  ListTwoDigits(target, clock.date.year / 100);
+  ListTwoDigits(target, clock.date.year);
+  target.NewLine();
 
-  const SystemTimeValue time = ctx.os.SystemTime();  // HH:MM:SS
-  ListTwoDigits(ctx, time.hour);
-  ListChar(ctx, ':');
-  ListTwoDigits(ctx, time.minute);
-  ListChar(ctx, ':');
-  ListTwoDigits(ctx, time.second);
-  ListNewLine(ctx);
+  ListTwoDigits(target, clock.time.hour);  // HH:MM:SS
+  target.Put(':');
+  ListTwoDigits(target, clock.time.minute);
+  target.Put(':');
+  ListTwoDigits(target, clock.time.second);
+  target.NewLine();
+}
+
+void EndListing(ListingTarget& target, ListingState& listing, const SymbolTable& symbols, std::uint32_t errorCount,
+                const SystemClockValue& clock) {
+  PrintSymbolTable(target, listing, symbols);
+  if (target.kind() != ListingTarget::Kind::kFile) return;
+  PrintSummary(target, errorCount, clock);
+  target.file().Finish();
 }
 
 }  // namespace trevanik

@@ -4,37 +4,30 @@
 #include <algorithm>
 #include <cstring>
 
-#include "codegen/emission.h"
-#include "driver/run_context.h"
-
 namespace trevanik {
 
 namespace {
 
 constexpr int kNoData = -1;
-constexpr std::uint8_t kTab = 9;
-constexpr std::uint8_t kDelete = 127;
-constexpr std::uint8_t kEndOfFile = 0x1A;
 
 // Makes a record's data available; false when the file has none left.
-bool FillRecord(RunContext& ctx) {
-  SourceReader& reader = ctx.source;
+bool FillRecord(SourceReader& reader, OsServices& os) {
   if (reader.readIndex < reader.recordFill) return true;
   if (reader.dataEnded) return false;
-  reader.recordFill = ctx.os.FileReadNext(ctx.driver.sourceFile, reader.record);
+  reader.recordFill = os.FileReadNext(reader.file, reader.record);
   reader.readIndex = 0;
   if (reader.recordFill < kRecordSize) reader.dataEnded = true;
   return reader.recordFill > 0;
 }
 
-int NextSourceChar(RunContext& ctx) {
-  if (!FillRecord(ctx)) return kNoData;
-  return ctx.source.record[ctx.source.readIndex++];
+int NextSourceChar(SourceReader& reader, OsServices& os) {
+  if (!FillRecord(reader, os)) return kNoData;
+  return reader.record[reader.readIndex++];
 }
 
-int PeekSourceChar(RunContext& ctx) {
-  if (!FillRecord(ctx)) return kNoData;
-  return ctx.source.record[ctx.source.readIndex];
+int PeekSourceChar(SourceReader& reader, OsServices& os) {
+  if (!FillRecord(reader, os)) return kNoData;
+  return reader.record[reader.readIndex];
 }
 
 // Stores CR and the terminator that followed it (LF where none did).
@@ -45,11 +38,11 @@ void EndLineText(LineBuffer& line, int terminator) {
 
 // Passes over the rest of an overlong line up to its line end; answers the
 // terminator to store and whether anything but NUL and DEL was lost.
-int SkipRestOfLine(RunContext& ctx, bool& lost) {
+int SkipRestOfLine(SourceReader& reader, OsServices& os, bool& lost) {
   for (;;) {
-    const int c = NextSourceChar(ctx);
+    const int c = NextSourceChar(reader, os);
     if (c == kNoData || c == kLineFeed) return c;
-    if (c == kCarriageReturn) return NextSourceChar(ctx);
+    if (c == kCarriageReturn) return NextSourceChar(reader, os);
     if (c != 0 && c != kDelete) lost = true;
   }
 }
@@ -73,8 +66,8 @@ bool HoldsSemicolon(std::uint64_t word) {
 // position straight into the line, as many as fit; answers whether it took
 // any. Everything else goes through the character rules of ReadLine. The
 // run is found eight bytes at a time.
-bool CopyPlainRun(RunContext& ctx, LineBuffer& line, bool& semicolonStored) {
-  SourceReader& reader = ctx.source;
+bool CopyPlainRun(SourceReader& reader, bool& semicolonStored) {
+  LineBuffer& line = reader.line;
   const std::uint8_t* from = reader.record.data() + reader.readIndex;
   const std::size_t available = std::min(reader.recordFill - std::min(reader.readIndex, reader.recordFill),
                                          kLineTextRoom - line.length);
@@ -100,35 +93,35 @@ bool CopyPlainRun(RunContext& ctx, LineBuffer& line, bool& semicolonStored) {
 
 }  // namespace
 
-void RewindSource(RunContext& ctx) {
-  ctx.source.readIndex = kRecordSize;
-  ctx.source.recordFill = 0;
-  ctx.source.dataEnded = false;
-  ctx.source.lineNumber = 0;
-  ctx.source.terminatorWasCr = false;
+void SourceReader::StartPass() {
+  readIndex = kRecordSize;
+  recordFill = 0;
+  dataEnded = false;
+  lineNumber = 0;
+  terminatorWasCr = false;
 }
 
-void ReadLine(RunContext& ctx) {
-  ctx.emission.errorLetter = kNoError;
-  LineBuffer& line = ctx.source.line;
+bool ReadLine(SourceReader& reader, OsServices& os, ErrorState& errors) {
+  errors.StartLine();
+  LineBuffer& line = reader.line;
   line.length = 0;
-  ++ctx.source.lineNumber;
+  ++reader.lineNumber;
   bool semicolonStored = false;
-  bool afterCarriageReturn = ctx.source.terminatorWasCr;
+  bool afterCarriageReturn = reader.terminatorWasCr;
   int terminator = kNoData;
 
   for (;;) {
     if (line.length == kLineTextRoom) {
       bool lost = false;
-      terminator = SkipRestOfLine(ctx, lost);
-      if (lost && !semicolonStored) RecordError(ctx, 'L');
+      terminator = SkipRestOfLine(reader, os, lost);
+      if (lost && !semicolonStored) RecordError(errors, ErrorLetter::kLineTooLong);
       break;
     }
-    if (CopyPlainRun(ctx, line, semicolonStored)) {
+    if (CopyPlainRun(reader, semicolonStored)) {
       afterCarriageReturn = false;
       continue;
     }
-    const int c = NextSourceChar(ctx);
+    const int c = NextSourceChar(reader, os);
     if (c == kLineFeed && afterCarriageReturn) {  // CR CR LF: the LF follows a CR
       afterCarriageReturn = false;
       continue;
@@ -139,7 +132,7 @@ void ReadLine(RunContext& ctx) {
       break;
     }
     if (c == kCarriageReturn) {
-      terminator = NextSourceChar(ctx);
+      terminator = NextSourceChar(reader, os);
       break;
     }
     if (c == kTab) {
@@ -150,17 +143,17 @@ void ReadLine(RunContext& ctx) {
     }
     if (c == 0 || c == kDelete) continue;
     if ((c & 0x60) == 0) {  // other control codes, 1AH among them, and 80H..9FH
-      RecordError(ctx, 'I');
+      RecordError(errors, ErrorLetter::kIllegalCharacter);
       continue;
     }
     if (c == ';') semicolonStored = true;
     line.chars[line.length++] = static_cast<std::uint8_t>(c);
   }
   EndLineText(line, terminator);
-  ctx.source.terminatorWasCr = terminator == kCarriageReturn;
+  reader.terminatorWasCr = terminator == kCarriageReturn;
 
-  const int next = PeekSourceChar(ctx);
-  if (next == kNoData || next == kEndOfFile) ctx.driver.endMark = kLastLineRead;
+  const int next = PeekSourceChar(reader, os);
+  return next == kNoData || next == kEndOfFileMark;
 }
 
 }  // namespace trevanik

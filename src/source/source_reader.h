@@ -1,27 +1,19 @@
 // source_reader.h - the source reader: 128-byte records cut into lines, tabs expanded
 #pragma once
 
-#include <array>
 #include <cstddef>
 #include <cstdint>
 
+#include "core/error_letter.h"
 #include "os/os_services.h"
+#include "source/line_buffer.h"
 
 namespace trevanik {
 
-struct RunContext;
-
-inline constexpr std::size_t kLineTextRoom = 130;  // characters of line text
-
-// The current line: at most 130 characters of text, then CR, then the
-// character that followed the CR in the file (normally LF).
-struct LineBuffer {
-  std::array<std::uint8_t, kLineTextRoom + 2> chars{};
-  std::size_t length = 0;  // characters of text before the CR
-};
-
-// State of the reader; the record buffer lives for one pass.
+// State of the reader: the source file, and the record and line in hand.
+// The record buffer and the line count live for one pass.
 struct SourceReader {
+  FileHandle file;  // the source; opened by the dialogue, again for every pass
   Record record{};
   std::size_t recordFill = 0;           // bytes of the record that hold data
   std::size_t readIndex = kRecordSize;  // kRecordSize: record used up
@@ -29,14 +21,14 @@ struct SourceReader {
   LineBuffer line;
   std::uint32_t lineNumber = 0;  // 1-based number of the line in `line`
   bool terminatorWasCr = false;  // the last line's CR was followed by a CR
+
+  // Marks the record used up and the line count 0, so that the next
+  // character read fetches the file's record 0.
+  void StartPass();
 };
 
-// Marks the record used up and the line count 0, so that the next character
-// read fetches the file's record 0.
-void RewindSource(RunContext& ctx);
-
-// Fills the LineBuffer with the next line, resets the ErrorLetter (and may
-// record I or L), and sets EndMark to FFH when this is the last line.
-void ReadLine(RunContext& ctx);
+// Fills the LineBuffer with the next line, resets the error letter (and may
+// record I or L). Answers true when this is the last line of the source.
+bool ReadLine(SourceReader& reader, OsServices& os, ErrorState& errors);
 
 }  // namespace trevanik

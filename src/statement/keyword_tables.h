@@ -7,6 +7,7 @@
 #include <array>
 #include <cstdint>
 
+#include "statement/statement.h"
 #include "symbols/keyword_search.h"
 
 namespace trevanik {
@@ -18,7 +19,7 @@ inline constexpr std::uint8_t kOrg = 1;
 inline constexpr std::uint8_t kEquate = 2;    // EQU, BIT, DATA
 inline constexpr std::uint8_t kSet = 3;
 inline constexpr std::uint8_t kEnd = 4;
-inline constexpr std::uint8_t kDataByte = 5;  // carried by no name
+// 5 is carried by no name
 inline constexpr std::uint8_t kDw = 6;
 inline constexpr std::uint8_t kDs = 7;
 inline constexpr std::uint8_t kDb = 8;
@@ -35,7 +36,7 @@ inline constexpr std::uint8_t kMov = 18;
 inline constexpr std::uint8_t kMovc = 19;
 inline constexpr std::uint8_t kMovx = 20;
 inline constexpr std::uint8_t kStack = 21;
-inline constexpr std::uint8_t kUnused22 = 22;  // carried by no name
+// 22 is carried by no name
 inline constexpr std::uint8_t kXch = 23;
 inline constexpr std::uint8_t kXchd = 24;
 inline constexpr std::uint8_t kSetb = 25;
@@ -49,83 +50,85 @@ inline constexpr std::uint8_t kElse = 32;
 inline constexpr std::uint8_t kCount = 33;
 }  // namespace instruction_class
 
-// MnemonicTable: name, {InstructionClass, BaseOpcode}.
+// MnemonicTable: name, {InstructionClass, BaseOpcode}. BaseOpcode is read
+// by the encoders of classes 11, 12, 13, 21, 26, 27 and 28 only; the other
+// instructions use fixed opcodes, and directives carry 00H.
 inline constexpr std::array<KeywordEntry<2>, 57> kMnemonicTable{{
-    // name    class  base
-    {"DA",    {11, 0xD4}},
-    {"IF",    { 9, 0x00}},
-    {"DW",    { 6, 0x00}},
-    {"DS",    { 7, 0x00}},
-    {"DB",    { 8, 0x00}},
-    {"RL",    {11, 0x23}},
-    {"RR",    {11, 0x03}},
-    {"JC",    {26, 0x40}},
-    {"JB",    {26, 0x20}},
-    {"JZ",    {26, 0x60}},
-    {"ORG",   { 1, 0x00}},
-    {"EQU",   { 2, 0x00}},
-    {"END",   { 4, 0x00}},
-    {"SET",   { 3, 0x00}},
-    {"BIT",   { 2, 0x00}},
-    {"ADD",   {12, 0x20}},
-    {"INC",   {14, 0x00}},
-    {"DEC",   {15, 0x10}},
-    {"MUL",   {11, 0xA4}},
-    {"DIV",   {11, 0x84}},
-    {"ANL",   {13, 0x50}},
-    {"ORL",   {13, 0x40}},
-    {"XRL",   {13, 0x60}},
-    {"CLR",   {16, 0xC0}},
-    {"CPL",   {17, 0xB0}},
-    {"RLC",   {11, 0x33}},
-    {"RRC",   {11, 0x13}},
-    {"MOV",   {18, 0x00}},
-    {"POP",   {21, 0xD0}},
-    {"XCH",   {23, 0xC0}},
-    {"JNC",   {26, 0x50}},
-    {"JNB",   {26, 0x30}},
-    {"JBC",   {26, 0x10}},
-    {"RET",   {11, 0x22}},
-    {"JMP",   {31, 0x00}},
-    {"JNZ",   {26, 0x70}},
-    {"NOP",   {11, 0x00}},
-    {"ADDC",  {12, 0x30}},
-    {"CALL",  {28, 0x12}},
-    {"SUBB",  {12, 0x90}},
-    {"SWAP",  {11, 0xC4}},
-    {"MOVC",  {19, 0x93}},
-    {"MOVX",  {20, 0xE0}},
-    {"PUSH",  {21, 0xC0}},
-    {"SETB",  {25, 0xD2}},
-    {"RETI",  {11, 0x32}},
-    {"CJNE",  {30, 0x00}},
-    {"DJNZ",  {29, 0xD5}},
-    {"DATA",  { 2, 0x00}},
-    {"AJMP",  {27, 0x01}},
-    {"LJMP",  {28, 0x02}},
-    {"SJMP",  {26, 0x80}},
-    {"XCHD",  {24, 0x00}},
-    {"ELSE",  {32, 0x00}},
-    {"ACALL", {27, 0x11}},
-    {"ENDIF", {10, 0x00}},
-    {"LCALL", {28, 0x12}},
+    // name     class                            base
+    {"DA",    {instruction_class::kOneByte,      0xD4}},
+    {"IF",    {instruction_class::kIf,           0x00}},
+    {"DW",    {instruction_class::kDw,           0x00}},
+    {"DS",    {instruction_class::kDs,           0x00}},
+    {"DB",    {instruction_class::kDb,           0x00}},
+    {"RL",    {instruction_class::kOneByte,      0x23}},
+    {"RR",    {instruction_class::kOneByte,      0x03}},
+    {"JC",    {instruction_class::kShortJump,    0x40}},
+    {"JB",    {instruction_class::kShortJump,    0x20}},
+    {"JZ",    {instruction_class::kShortJump,    0x60}},
+    {"ORG",   {instruction_class::kOrg,          0x00}},
+    {"EQU",   {instruction_class::kEquate,       0x00}},
+    {"END",   {instruction_class::kEnd,          0x00}},
+    {"SET",   {instruction_class::kSet,          0x00}},
+    {"BIT",   {instruction_class::kEquate,       0x00}},
+    {"ADD",   {instruction_class::kArithmetic,   0x20}},
+    {"INC",   {instruction_class::kInc,          0x00}},  // base not read
+    {"DEC",   {instruction_class::kDec,          0x10}},  // base not read
+    {"MUL",   {instruction_class::kOneByte,      0xA4}},
+    {"DIV",   {instruction_class::kOneByte,      0x84}},
+    {"ANL",   {instruction_class::kLogical,      0x50}},
+    {"ORL",   {instruction_class::kLogical,      0x40}},
+    {"XRL",   {instruction_class::kLogical,      0x60}},
+    {"CLR",   {instruction_class::kClr,          0xC0}},  // base not read
+    {"CPL",   {instruction_class::kCpl,          0xB0}},  // base not read
+    {"RLC",   {instruction_class::kOneByte,      0x33}},
+    {"RRC",   {instruction_class::kOneByte,      0x13}},
+    {"MOV",   {instruction_class::kMov,          0x00}},  // base not read
+    {"POP",   {instruction_class::kStack,        0xD0}},
+    {"XCH",   {instruction_class::kXch,          0xC0}},  // base not read
+    {"JNC",   {instruction_class::kShortJump,    0x50}},
+    {"JNB",   {instruction_class::kShortJump,    0x30}},
+    {"JBC",   {instruction_class::kShortJump,    0x10}},
+    {"RET",   {instruction_class::kOneByte,      0x22}},
+    {"JMP",   {instruction_class::kJmp,          0x00}},  // base not read
+    {"JNZ",   {instruction_class::kShortJump,    0x70}},
+    {"NOP",   {instruction_class::kOneByte,      0x00}},
+    {"ADDC",  {instruction_class::kArithmetic,   0x30}},
+    {"CALL",  {instruction_class::kLongJump,     0x12}},
+    {"SUBB",  {instruction_class::kArithmetic,   0x90}},
+    {"SWAP",  {instruction_class::kOneByte,      0xC4}},
+    {"MOVC",  {instruction_class::kMovc,         0x93}},  // base not read
+    {"MOVX",  {instruction_class::kMovx,         0xE0}},  // base not read
+    {"PUSH",  {instruction_class::kStack,        0xC0}},
+    {"SETB",  {instruction_class::kSetb,         0xD2}},  // base not read
+    {"RETI",  {instruction_class::kOneByte,      0x32}},
+    {"CJNE",  {instruction_class::kCjne,         0x00}},  // base not read
+    {"DJNZ",  {instruction_class::kDjnz,         0xD5}},  // base not read
+    {"DATA",  {instruction_class::kEquate,       0x00}},
+    {"AJMP",  {instruction_class::kAbsoluteJump, 0x01}},
+    {"LJMP",  {instruction_class::kLongJump,     0x02}},
+    {"SJMP",  {instruction_class::kShortJump,    0x80}},
+    {"XCHD",  {instruction_class::kXchd,         0x00}},  // base not read
+    {"ELSE",  {instruction_class::kElse,         0x00}},
+    {"ACALL", {instruction_class::kAbsoluteJump, 0x11}},
+    {"ENDIF", {instruction_class::kEndif,        0x00}},
+    {"LCALL", {instruction_class::kLongJump,     0x12}},
 }};
 inline constexpr std::size_t kLongestMnemonic = 5;
 
 // OperandNameTable: name, {OperandCode}.
 inline constexpr std::array<KeywordEntry<1>, 12> kOperandNameTable{{
-    {"A",    {0x10}},
-    {"C",    {0x31}},
-    {"R0",   {0x20}},
-    {"R1",   {0x21}},
-    {"R2",   {0x22}},
-    {"R3",   {0x23}},
-    {"R4",   {0x24}},
-    {"R5",   {0x25}},
-    {"R6",   {0x26}},
-    {"R7",   {0x27}},
-    {"AB",   {0x30}},
-    {"DPTR", {0x32}},
+    {"A",    {operand_code::kAccumulator}},
+    {"C",    {operand_code::kCarry}},
+    {"R0",   {operand_code::kRegister + 0}},
+    {"R1",   {operand_code::kRegister + 1}},
+    {"R2",   {operand_code::kRegister + 2}},
+    {"R3",   {operand_code::kRegister + 3}},
+    {"R4",   {operand_code::kRegister + 4}},
+    {"R5",   {operand_code::kRegister + 5}},
+    {"R6",   {operand_code::kRegister + 6}},
+    {"R7",   {operand_code::kRegister + 7}},
+    {"AB",   {operand_code::kPairAB}},
+    {"DPTR", {operand_code::kDptr}},
 }};
 inline constexpr std::size_t kLongestOperandName = 4;
 

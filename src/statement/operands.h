@@ -1,23 +1,17 @@
-// operands.h - operand classification, register equates and pattern dispatch
+// operands.h - operand classification: up to two operands, their codes, values and prefix marks
 #pragma once
 
-#include <cstdint>
+#include "expression/expression.h"
+#include "source/line_buffer.h"
+#include "statement/statement.h"
 
 namespace trevanik {
 
-struct RunContext;
-
 // Classifies up to two operands from ParsePosition into the operand record
-// and the prefix bits of LineFlags. Answers true for "go on", false for
-// "error recorded" (S, or the evaluator's own letter).
-bool ParseOperands(RunContext& ctx);
-
-// Turns expression operands holding 8000H..8007H back into R0..R7 for the
-// keys where a register may stand.
-void ConvertRegisterEquates(RunContext& ctx, std::uint8_t key);
-
-// Defines the label, runs the encoder of the class and key (ORG goes to its
-// handler instead) and advances the location counter once.
-void DispatchStatement(RunContext& ctx);
+// and the prefix marks of LineFlags, evaluating every operand that is not a
+// reserved register name. Answers true to go on, false with S recorded (or
+// the evaluator's own letter). May run again on the same statement (the
+// CJNE target, each DB and DW item): every run starts with its own marks.
+bool ParseOperands(const LineBuffer& line, Statement& statement, const ExpressionScope& scope);
 
 }  // namespace trevanik

@@ -1,14 +1,15 @@
 // statement_parser.cpp - label and mnemonic fields, and the CJNE, MOVC and JMP pre-scans
 #include "statement/statement_parser.h"
 
-#include "codegen/emission.h"
-#include "driver/fold_upper.h"
-#include "driver/run_context.h"
+#include "core/chars.h"
 #include "statement/keyword_tables.h"
 
 namespace trevanik {
 
 namespace {
+
+constexpr std::uint8_t kMovcPc = 0x83;    // MOVC A,@A+PC
+constexpr std::uint8_t kMovcDptr = 0x93;  // MOVC A,@A+DPTR
 
 bool IsLetter(std::uint8_t c) {
   const std::uint8_t f = FoldUpper(c);
@@ -17,10 +18,20 @@ bool IsLetter(std::uint8_t c) {
 
 bool EndsField(std::uint8_t c) { return c == ' ' || c == kCarriageReturn || c == ';'; }
 
-void Cut(RunContext& ctx, std::size_t position) {
-  ctx.statement.cutCharacter = ctx.source.line.chars[position];
-  ctx.source.line.chars[position] = kCarriageReturn;
-  ctx.statement.cutPosition = position;
+void Cut(LineBuffer& line, Statement& statement, std::size_t position) {
+  statement.cutCharacter = line.chars[position];
+  line.chars[position] = kCarriageReturn;
+  statement.cutPosition = position;
+}
+
+// The MOVC opcode the text at `p` names: @A+PC or @A+DPT..., no blanks.
+std::uint8_t MovcOpcodeAt(const LineBuffer& line, std::size_t p) {
+  if (line.chars[p] != '@' || FoldUpper(line.chars[p + 1]) != 'A' || line.chars[p + 2] != '+') return 0;
+  p += 3;
+  const std::uint8_t c = FoldUpper(line.chars[p]);
+  if (c == 'P' && FoldUpper(line.chars[p + 1]) == 'C') return kMovcPc;
+  if (c == 'D' && FoldUpper(line.chars[p + 1]) == 'P' && FoldUpper(line.chars[p + 2]) == 'T') return kMovcDptr;
+  return 0;
 }
 
 }  // namespace
@@ -38,119 +49,112 @@ bool IsNameCharacter(unsigned char c) {
 
 // label-field -> [name [':']] ; a first-column name is a label, an indented
 // one only with a colon
-bool ReadLabelField(RunContext& ctx) {
-  Statement& st = ctx.statement;
-  const LineBuffer& line = ctx.source.line;
+bool ReadLabelField(const LineBuffer& line, Statement& statement, ErrorState& errors) {
   const std::size_t start = SkipBlanks(line, 0);
   const bool indented = start > 0;
   const std::uint8_t first = FoldUpper(line.chars[start]);
   if (first == kCarriageReturn || first == ';') {
-    st.lineFlags |= line_flag::kNoStatement;
+    statement.lineFlags |= line_flag::kNoStatement;
     return false;
   }
   if (!IsLetter(first)) {
-    RecordError(ctx, 'S');
+    RecordError(errors, ErrorLetter::kSyntax);
     return false;
   }
-  const std::size_t after = ReadName(line, start, st.labelName);
+  const std::size_t after = ReadName(line, start, statement.labelName);
   if (line.chars[after] == ':') {
-    st.parsePosition = after + 1;
+    statement.parsePosition = after + 1;
     return true;
   }
   if (indented) {  // the word is the mnemonic
-    st.labelName.length = 0;
-    st.parsePosition = 0;
+    statement.labelName.length = 0;
+    statement.parsePosition = 0;
     return true;
   }
   if (!EndsField(line.chars[after])) {
-    RecordError(ctx, 'S');
+    RecordError(errors, ErrorLetter::kSyntax);
     return false;
   }
-  st.parsePosition = after;
+  statement.parsePosition = after;
   return true;
 }
 
 // mnemonic-field -> name of 1 to 5 name characters, then blank, CR or ';'
-bool ReadMnemonicField(RunContext& ctx) {
-  Statement& st = ctx.statement;
-  const LineBuffer& line = ctx.source.line;
-  std::size_t p = SkipBlanks(line, st.parsePosition);
+bool ReadMnemonicField(const LineBuffer& line, Statement& statement, ErrorState& errors) {
+  std::size_t p = SkipBlanks(line, statement.parsePosition);
   const std::uint8_t c = line.chars[p];
   if (c == kCarriageReturn || c == ';') {
-    st.parsePosition = p;
+    statement.parsePosition = p;
     return true;
   }
   if (!IsNameCharacter(c)) {
-    RecordError(ctx, 'S');
+    RecordError(errors, ErrorLetter::kSyntax);
     return false;
   }
-  NameBuffer& name = st.nameBuffer;
-  name.length = 0;
+  NameBuffer name;
   while (IsNameCharacter(line.chars[p])) {
     if (name.length == kLongestMnemonic) {
-      RecordError(ctx, 'S');
+      RecordError(errors, ErrorLetter::kSyntax);
       return false;
     }
     name.chars[name.length++] = static_cast<char>(FoldUpper(line.chars[p++]));
   }
   if (!EndsField(line.chars[p])) {
-    RecordError(ctx, 'S');
+    RecordError(errors, ErrorLetter::kSyntax);
     return false;
   }
   const auto* entry = SearchKeywordTable<2>(kMnemonicTable, name);
   if (entry == nullptr) {
-    RecordError(ctx, 'S');
+    RecordError(errors, ErrorLetter::kSyntax);
     return false;
   }
-  st.instructionClass = (*entry)[0];
-  st.baseOpcode = (*entry)[1];
-  st.parsePosition = p;
+  statement.instructionClass = (*entry)[0];
+  statement.baseOpcode = (*entry)[1];
+  statement.parsePosition = p;
   return true;
 }
 
 // CJNE first,second,third: cut at the second comma
-void PreScanCjne(RunContext& ctx) {
-  const LineBuffer& line = ctx.source.line;
-  std::size_t p = ctx.statement.parsePosition;
+void PreScanCjne(LineBuffer& line, Statement& statement, ErrorState& errors) {
+  std::size_t p = statement.parsePosition;
   for (int commas = 0;; ++p) {
     const std::uint8_t c = line.chars[p];
     if (c == kCarriageReturn || c == ';') {
-      RecordError(ctx, 'S');
+      RecordError(errors, ErrorLetter::kSyntax);
       return;
     }
     if (c == ',' && ++commas == 2) break;
   }
-  Cut(ctx, p);
+  Cut(line, statement, p);
 }
 
-// MOVC A,@A+DPTR or A,@A+PC: cut at the comma directly after A
-void PreScanMovc(RunContext& ctx) {
-  const LineBuffer& line = ctx.source.line;
-  const std::size_t p = SkipBlanks(line, ctx.statement.parsePosition);
+// MOVC A,@A+DPTR or A,@A+PC: cut at the comma directly after A; what
+// follows the comma is read here, for the encoder
+void PreScanMovc(LineBuffer& line, Statement& statement, ErrorState& errors) {
+  const std::size_t p = SkipBlanks(line, statement.parsePosition);
   if (FoldUpper(line.chars[p]) != 'A' || line.chars[p + 1] != ',') {
-    RecordError(ctx, 'S');
+    RecordError(errors, ErrorLetter::kSyntax);
     return;
   }
-  Cut(ctx, p + 1);
+  statement.movcOpcode = MovcOpcodeAt(line, p + 2);
+  Cut(line, statement, p + 1);
 }
 
 // JMP @A+DPTR: cut at the '+'; JMP target: no cut
-void PreScanJmp(RunContext& ctx) {
-  const LineBuffer& line = ctx.source.line;
-  const std::size_t p = SkipBlanks(line, ctx.statement.parsePosition);
+void PreScanJmp(LineBuffer& line, Statement& statement, ErrorState& errors) {
+  const std::size_t p = SkipBlanks(line, statement.parsePosition);
   if (line.chars[p] != '@') return;
   if (FoldUpper(line.chars[p + 1]) != 'A' || line.chars[p + 2] != '+') {
-    RecordError(ctx, 'S');
+    RecordError(errors, ErrorLetter::kSyntax);
     return;
   }
-  Cut(ctx, p + 2);
+  Cut(line, statement, p + 2);
 }
 
-void RestoreCut(RunContext& ctx) {
-  Statement& st = ctx.statement;
-  if (st.cutPosition == kNoCut) return;
-  ctx.source.line.chars[st.cutPosition] = st.cutCharacter;
-  st.cutPosition = kNoCut;
+void RestoreCut(LineBuffer& line, Statement& statement) {
+  if (statement.cutPosition == kNoCut) return;
+  line.chars[statement.cutPosition] = statement.cutCharacter;
+  statement.cutPosition = kNoCut;
 }
 
 }  // namespace trevanik

@@ -1,14 +1,16 @@
 // statement_parser.h - label and mnemonic fields, and the CJNE, MOVC and JMP pre-scans
 //
-// The field readers answer true for "go on" and false for "line complete".
+// The field readers answer true to go on and false when the line is
+// complete (a blank or comment line, or an error recorded).
 #pragma once
 
 #include <cstddef>
 
-namespace trevanik {
+#include "core/error_letter.h"
+#include "source/line_buffer.h"
+#include "statement/statement.h"
 
-struct RunContext;
-struct LineBuffer;
+namespace trevanik {
 
 // The first position at or after `position` that does not hold a blank.
 std::size_t SkipBlanks(const LineBuffer& line, std::size_t position);
@@ -17,15 +19,21 @@ std::size_t SkipBlanks(const LineBuffer& line, std::size_t position);
 // but ';', and characters of 80H up that fold to a letter).
 bool IsNameCharacter(unsigned char c);
 
-bool ReadLabelField(RunContext& ctx);
-bool ReadMnemonicField(RunContext& ctx);
+// label-field: sets LabelName and ParsePosition, or NoStatement.
+bool ReadLabelField(const LineBuffer& line, Statement& statement, ErrorState& errors);
+// mnemonic-field: sets InstructionClass, BaseOpcode and ParsePosition.
+bool ReadMnemonicField(const LineBuffer& line, Statement& statement, ErrorState& errors);
 
-void PreScanCjne(RunContext& ctx);
-void PreScanMovc(RunContext& ctx);
-void PreScanJmp(RunContext& ctx);
+// The pre-scans cut the operand field for the operand step (a character
+// replaced by CR at CutPosition). A malformed field records S and the
+// statement still goes on: the operand step and the encoder run on the
+// field as it stands (MOVC then emits nothing, JMP @A still its 73H).
+void PreScanCjne(LineBuffer& line, Statement& statement, ErrorState& errors);
+void PreScanMovc(LineBuffer& line, Statement& statement, ErrorState& errors);
+void PreScanJmp(LineBuffer& line, Statement& statement, ErrorState& errors);
 
 // Writes the character a pre-scan replaced by CR back at CutPosition and
 // forgets the cut; nothing when no cut was made.
-void RestoreCut(RunContext& ctx);
+void RestoreCut(LineBuffer& line, Statement& statement);
 
 }  // namespace trevanik

@@ -6,9 +6,9 @@
 #include <cstdint>
 #include <string_view>
 
-namespace trevanik {
+#include "source/line_buffer.h"
 
-struct LineBuffer;
+namespace trevanik {
 
 inline constexpr std::size_t kSignificantName = 15;  // characters kept of a name
 
@@ -20,9 +20,6 @@ struct NameBuffer {
 
   std::string_view View() const { return {chars.data(), length}; }
 };
-
-// Label characters after folding: letters, digits, '?' and '_'.
-bool IsLabelCharacter(std::uint8_t c);
 
 // Reads a name starting at `position` (the caller has checked that it is a
 // letter) into `name`: folded, first 15 characters stored, the rest passed

@@ -1,17 +1,27 @@
-// symbol_definition.h - labels, EQU, BIT, DATA, SET and register equates across the passes
+// symbol_definition.h - a name defined in pass 1 and checked in passes 2 and 3
 #pragma once
+
+#include <cstdint>
+
+#include "core/error_letter.h"
+#include "symbols/names.h"
+#include "symbols/symbol_table.h"
 
 namespace trevanik {
 
-struct NameBuffer;
-struct RunContext;
+// What defines the name.
+enum class DefinitionKind : std::uint8_t {
+  kLabel,    // a label: the address of its statement
+  kDbLabel,  // a label on a DB line: not reported missing after pass 1
+  kEquate,   // EQU, BIT, DATA: a fixed value
+  kSet,      // SET: a value that later SETs may change
+};
 
-// Gives the statement's label its value: inserted in pass 1, compared in
-// passes 2 and 3 (errors S, W, M and P).
-void DefineLabel(RunContext& ctx);
-
-// True, with W recorded, when the name is a mnemonic, a directive or a
-// reserved operand name.
-bool CheckReservedWord(RunContext& ctx, const NameBuffer& name);
+// Pass 1 inserts the name (a second definition marks it multiple, unless a
+// SET meets a SET); passes 2 and 3 compare: M on every line that defines a
+// multiple name, P when a label or equate has a new value (which it takes)
+// or is missing; SET stores its value.
+void DefineSymbol(SymbolTable& symbols, ErrorState& errors, std::uint8_t pass, const NameBuffer& name,
+                  DefinitionKind kind, std::uint16_t value);
 
 }  // namespace trevanik

@@ -34,6 +34,18 @@ struct SymbolName {
   bool operator==(const SymbolName& other) const = default;
 };
 
+// A register equate (NAME EQU R3) holds 8000H plus the register number.
+inline constexpr std::uint16_t kRegisterEquateBase = 0x8000;
+
+constexpr std::uint16_t RegisterEquateValue(std::uint8_t registerNumber) {
+  return static_cast<std::uint16_t>(kRegisterEquateBase + registerNumber);
+}
+
+// Whether `value` stands for a working register: 8000H..8007H.
+constexpr bool IsRegisterEquateValue(std::uint16_t value) {
+  return (value >> 8) == (kRegisterEquateBase >> 8) && (value & 0xFF) < 8;
+}
+
 struct SymbolData {
   std::uint16_t value = 0;
   std::uint8_t flags = 0;

@@ -137,8 +137,10 @@ TEST(EndTest, OperandFormsAndTheirEffect) {
     const testing::LineResult result = runner.Run(Indented(row.text));
     EXPECT_EQ(result.letter, row.letter);
     EXPECT_TRUE(result.bytes.empty());
-    EXPECT_EQ(runner.Context().driver.endMark, row.ends ? kEndProcessed : kPassGoesOn);
-    EXPECT_EQ(runner.Context().directives.endAddress, row.endAddress);
+    EXPECT_EQ(runner.Context().directives.endProcessed, row.ends);
+    if (row.ends) {
+      EXPECT_EQ(result.address, row.endAddress);  // the end record's address
+    }
     EXPECT_EQ(result.address, row.address);
     EXPECT_EQ(result.nextLocation, 0x0123);
   }
@@ -218,10 +220,10 @@ TEST(ConditionalTest, OneBitStateMachine) {
   for (const Row& row : rows) {
     SCOPED_TRACE(std::string(row.text) + (row.skipping ? " while skipping" : ""));
     testing::StatementRunner runner;
-    runner.Context().statement.lineFlags = row.skipping ? line_flag::kIfSkip : 0;
+    runner.Context().directives.skipping = row.skipping;
     const testing::LineResult result = runner.Run(Indented(row.text));
     EXPECT_EQ(result.letter, row.letter);
-    EXPECT_EQ(runner.Context().statement.Flag(line_flag::kIfSkip), row.skippingAfter);
+    EXPECT_EQ(runner.Context().directives.skipping, row.skippingAfter);
   }
 }
 
@@ -395,8 +397,8 @@ std::vector<std::vector<PassLine>> RunPasses(const std::vector<std::string_view>
   for (std::uint8_t pass = 1; pass <= 2; ++pass) {
     runner.SetPass(pass);
     runner.SetLocation(0);
-    runner.Context().statement.lineFlags = 0;
-    runner.Context().emission.errorCount = 0;
+    runner.Context().directives.skipping = false;
+    runner.Context().errors.count = 0;
     std::vector<PassLine>& out = passes.emplace_back();
     for (std::string_view line : lines) {
       const testing::LineResult result = runner.Run(line);

@@ -552,7 +552,7 @@ TEST(EmissionTest, SkippedInstructionEmitsNothingButKeepsItsErrors) {
   EXPECT_EQ(far.nextLocation, 0x0100);
   const testing::LineResult bad = runner.Run(" MOV A,@R5");
   EXPECT_EQ(bad.letter, 'S');
-  EXPECT_EQ(runner.Context().emission.errorCount, 2);
+  EXPECT_EQ(runner.Context().errors.count, 2);
 }
 
 TEST(EmissionTest, JumpToAnUndefinedSymbolCarriesUOnce) {
@@ -561,14 +561,14 @@ TEST(EmissionTest, JumpToAnUndefinedSymbolCarriesUOnce) {
   const testing::LineResult result = runner.Run(" SJMP NOWHERE");
   EXPECT_EQ(result.letter, 'U');
   EXPECT_EQ(result.bytes.size(), 2u);
-  EXPECT_EQ(runner.Context().emission.errorCount, 1);
+  EXPECT_EQ(runner.Context().errors.count, 1);
 }
 
 TEST(EmissionTest, ErrorsAfterTheFirstAreNotCounted) {
   testing::StatementRunner runner;
   const testing::LineResult result = runner.Run(" MOV 130H,240H");  // V twice
   EXPECT_EQ(result.letter, 'V');
-  EXPECT_EQ(runner.Context().emission.errorCount, 1);
+  EXPECT_EQ(runner.Context().errors.count, 1);
 }
 
 }  // namespace

@@ -86,7 +86,7 @@ class DialogueTest : public ::testing::Test {
   }
 
   std::string Name() const {
-    return std::string(ctx_.driver.sourceFile.name.data(), ctx_.driver.sourceFile.name.size());
+    return std::string(ctx_.source.file.name.data(), ctx_.source.file.name.size());
   }
 
   MemoryOs os_;
@@ -137,9 +137,9 @@ TEST_P(OptionLetters, SetAssemblyOptions) {
   EXPECT_EQ(ctx_.driver.options.sourceDrive, c.source);
   EXPECT_EQ(ctx_.driver.options.hexDestination, c.hex);
   EXPECT_EQ(ctx_.driver.options.prnDestination, c.prn);
-  EXPECT_EQ(ctx_.driver.sourceFile.drive, c.source);
+  EXPECT_EQ(ctx_.source.file.drive, c.source);
   EXPECT_EQ(Name(), "PROG    ");
-  EXPECT_EQ(std::string(ctx_.driver.sourceFile.type.data(), 3), "H51");
+  EXPECT_EQ(std::string(ctx_.source.file.type.data(), 3), "H51");
   EXPECT_EQ(AfterBanner(), std::string("PROG") + c.typed + "\r\r\n");
 }
 
@@ -183,7 +183,7 @@ TEST_P(TypedNames, FillNameOrEnd) {
   if (c.name != nullptr) {
     ASSERT_EQ(end, std::nullopt) << AfterBanner();
     EXPECT_EQ(Name(), c.name);
-    EXPECT_GE(ctx_.driver.sourceFile.host, 0);
+    EXPECT_GE(ctx_.source.file.host, 0);
   } else {
     EXPECT_EQ(end, kExitAborted);
     const std::string shown = AfterBanner();
@@ -222,7 +222,8 @@ TEST_F(DialogueTest, LongTypedLineWithoutDotIsBadName) {
 
 TEST_F(DialogueTest, ControlCAtThePromptEndsTheProgram) {
   os_.AddFile(0, "PROG.H51", kEndOnly);
-  EXPECT_EQ(Dialogue("PR\x03OG\r"), kExitAborted);
+  os_.TypeKeys("PR\x03OG\r");
+  EXPECT_EQ(RunAssembler(os_), kExitAborted);
   const std::string shown = AfterBanner();
   ASSERT_GE(shown.size(), std::string(kTerminated).size());
   EXPECT_EQ(shown.substr(shown.size() - std::string(kTerminated).size()), kTerminated);
@@ -268,19 +269,16 @@ TEST_F(DialogueTest, ShowAssemblingLeavesOutBlanks) {
   EXPECT_EQ(AfterBanner(), std::string("PR OG\r\r\n") + kAssembling);
 }
 
-TEST_F(DialogueTest, MakeOutputNameKeepsNameAndSetsTypeAndDrive) {
+TEST_F(DialogueTest, OutputNameKeepsNameAndSetsTypeAndDrive) {
   os_.AddFile(3, "PR OG.H51", kEndOnly);
   ASSERT_EQ(Dialogue("PR OG.CDE\r"), std::nullopt);
-  ctx_.driver.outputFile.record = 7;
-  ctx_.driver.outputFile.host = 5;
-  MakeOutputName(ctx_, "HEX", ctx_.driver.options.hexDestination);
-  const FileHandle& out = ctx_.driver.outputFile;
+  FileHandle out = OutputName(ctx_.source.file, "HEX", ctx_.driver.options.hexDestination);
   EXPECT_EQ(std::string(out.name.data(), out.name.size()), "PR OG   ");
   EXPECT_EQ(std::string(out.type.data(), out.type.size()), "HEX");
   EXPECT_EQ(out.drive, 4);
   EXPECT_EQ(out.record, 0u);
   EXPECT_EQ(out.host, -1);
-  MakeOutputName(ctx_, "PRN", ctx_.driver.options.prnDestination);
+  out = OutputName(ctx_.source.file, "PRN", ctx_.driver.options.prnDestination);
   EXPECT_EQ(std::string(out.type.data(), out.type.size()), "PRN");
   EXPECT_EQ(out.drive, 5);
 }

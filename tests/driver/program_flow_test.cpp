@@ -427,8 +427,7 @@ class VanishingSourceOs final : public OsServices {
   bool PollKeys() override { return inner_.KeyWaiting(); }
 
  public:
-  SystemDateValue SystemDate() override { return inner_.SystemDate(); }
-  SystemTimeValue SystemTime() override { return inner_.SystemTime(); }
+  SystemClockValue SystemClock() override { return inner_.SystemClock(); }
 
  private:
   MemoryOs& inner_;

@@ -9,8 +9,9 @@
 #include <string_view>
 #include <vector>
 
-#include "driver/run_context.h"
-#include "os/memory_os.h"
+#include "core/error_letter.h"
+#include "source/line_buffer.h"
+#include "symbols/symbol_table.h"
 
 namespace trevanik {
 namespace {
@@ -29,21 +30,18 @@ constexpr std::uint16_t kLocation = 0x1234;
 
 class ExpressionTest : public ::testing::Test {
  protected:
-  ExpressionTest() { ctx_.emission.locationCounter = kLocation; }
-
   // Puts `text` into the LineBuffer followed by CR LF and evaluates it all.
   std::optional<std::uint16_t> Evaluate(std::string_view text, std::size_t end) {
-    LineBuffer& line = ctx_.source.line;
+    LineBuffer& line = line_;
     line.chars.fill(0);
     line.length = text.size();
     for (std::size_t i = 0; i < text.size(); ++i) line.chars[i] = static_cast<std::uint8_t>(text[i]);
     line.chars[text.size()] = kCarriageReturn;
     line.chars[text.size() + 1] = kLineFeed;
-    ctx_.statement.operandStart = 0;
-    ctx_.statement.operandEnd = end;
-    ctx_.emission.errorLetter = kNoError;
-    return EvaluateExpression(ctx_);
+    errors_.StartLine();
+    return EvaluateExpression(line_, 0, end, ExpressionScope{symbols_, kLocation, errors_});
   }
+  char Letter() const { return LetterOf(errors_.letter); }
   std::optional<std::uint16_t> Evaluate(std::string_view text) {
     return Evaluate(text, text.size());
   }
@@ -53,12 +51,13 @@ class ExpressionTest : public ::testing::Test {
       SCOPED_TRACE(std::string(c.text));
       const std::optional<std::uint16_t> value = Evaluate(c.text);
       EXPECT_EQ(value, c.value);
-      EXPECT_EQ(ctx_.emission.errorLetter, c.letter);
+      EXPECT_EQ(Letter(), c.letter);
     }
   }
 
-  MemoryOs os_;
-  RunContext ctx_{os_};
+  LineBuffer line_;
+  SymbolTable symbols_;
+  ErrorState errors_;
 };
 
 TEST_F(ExpressionTest, Numbers) {
@@ -121,7 +120,7 @@ TEST_F(ExpressionTest, UnclosedConstantAtTheEndOfAFullLine) {
   text += '\'';
   text[1] = '+';
   EXPECT_EQ(Evaluate(text), 0);
-  EXPECT_EQ(ctx_.emission.errorLetter, 'V');
+  EXPECT_EQ(Letter(), 'V');
 }
 
 TEST_F(ExpressionTest, LocationCounter) {
@@ -171,17 +170,17 @@ TEST_F(ExpressionTest, Symbols) {
 }
 
 TEST_F(ExpressionTest, AReferenceMarksTheEntry) {
-  ASSERT_EQ(ctx_.symbols.Find("TCON")->flags, symbol_flag::kUnreferencedMark);
+  ASSERT_EQ(symbols_.Find("TCON")->flags, symbol_flag::kUnreferencedMark);
   EXPECT_EQ(Evaluate("TCON"), 0x88);
-  EXPECT_EQ(ctx_.symbols.Find("TCON")->flags, 0x00);
+  EXPECT_EQ(symbols_.Find("TCON")->flags, 0x00);
 
   NameBuffer name;
   name.length = 3;
   std::copy_n("VAR", 3, name.chars.begin());
-  ctx_.symbols.Insert(name, SymbolData{0x1234, 0xF3});
+  symbols_.Insert(name, SymbolData{0x1234, 0xF3});
   EXPECT_EQ(Evaluate("VAR"), 0x1234);
-  EXPECT_EQ(ctx_.symbols.Find("VAR")->flags, symbol_flag::kSetMark | symbol_flag::kMultipleMark);
-  EXPECT_EQ(ctx_.symbols.Find("TMOD")->flags, symbol_flag::kUnreferencedMark);
+  EXPECT_EQ(symbols_.Find("VAR")->flags, symbol_flag::kSetMark | symbol_flag::kMultipleMark);
+  EXPECT_EQ(symbols_.Find("TMOD")->flags, symbol_flag::kUnreferencedMark);
 }
 
 TEST_F(ExpressionTest, PrefixOperators) {
@@ -402,9 +401,9 @@ TEST_F(ExpressionTest, StackLimits) {
 
 TEST_F(ExpressionTest, ATermRunningPastTheEndFails) {
   EXPECT_EQ(Evaluate("12H", 1), std::nullopt);
-  EXPECT_EQ(ctx_.emission.errorLetter, 'S');
+  EXPECT_EQ(Letter(), 'S');
   EXPECT_EQ(Evaluate("12H+1", 3), 0x12);  // ends exactly at the end
-  EXPECT_EQ(ctx_.emission.errorLetter, ' ');
+  EXPECT_EQ(Letter(), ' ');
 }
 
 }  // namespace

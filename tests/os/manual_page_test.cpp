@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <sstream>
 #include <string>
@@ -9,13 +10,13 @@
 #include <vector>
 
 #include "os/scratch_directory.h"
-#include "output/report.h"
+#include "core/error_letter.h"
 
 namespace trevanik {
 namespace {
 
 constexpr char kManualPage[] = TREVANIK_SOURCE_DIR "/doc/trevanik.1";
-constexpr std::string_view kErrorLetters = "ABILMOPRSUVWZ";
+constexpr std::string_view kDocumentedLetters = "ABILMOPRSUVWZ";
 
 struct CommandResult {
   int status = -1;
@@ -116,11 +117,15 @@ TEST_F(ManualPage, ShowsTheVersionOfTheProgram) {
 
 TEST_F(ManualPage, ListsEveryErrorLetterWithItsMessage) {
   const std::string page = RenderedText();
-  for (const char letter : kErrorLetters) {
-    const std::string_view message = ErrorMessage(letter);
-    ASSERT_FALSE(message.empty()) << letter;
-    EXPECT_NE(page.find(std::string(" ") + letter + " " + std::string(message)), std::string::npos) << letter;
+  std::string listed;
+  for (const ErrorLetterEntry& entry : kErrorLetters) {
+    if (entry.code == ErrorLetter::kNone) continue;
+    listed += entry.letter;
+    EXPECT_NE(page.find(std::string(" ") + entry.letter + " " + std::string(entry.message)), std::string::npos)
+        << entry.letter;
   }
+  std::sort(listed.begin(), listed.end());
+  EXPECT_EQ(listed, kDocumentedLetters);
 }
 
 }  // namespace

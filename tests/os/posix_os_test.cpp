@@ -443,8 +443,7 @@ TEST(PosixDateTime, SourceDateEpochGivesThatMomentInUtc) {
     SCOPED_TRACE(c.epoch);
     const ScopedEnvironment epoch("SOURCE_DATE_EPOCH", c.epoch);
     PosixOs os(PosixOs::Mode::kBatch);
-    const SystemDateValue date = os.SystemDate();
-    const SystemTimeValue time = os.SystemTime();
+    const auto [date, time] = os.SystemClock();
     EXPECT_EQ(date.year, c.date.year);
     EXPECT_EQ(date.month, c.date.month);
     EXPECT_EQ(date.day, c.date.day);
@@ -461,7 +460,7 @@ TEST(PosixDateTime, AnInvalidSourceDateEpochIsIgnored) {
     const ScopedEnvironment epoch("SOURCE_DATE_EPOCH", value);
     PosixOs os(PosixOs::Mode::kBatch);
     const std::time_t before = std::time(nullptr);
-    const SystemDateValue date = os.SystemDate();
+    const SystemDateValue date = os.SystemClock().date;
     const std::time_t after = std::time(nullptr);
     std::tm first{};
     std::tm last{};

@@ -114,21 +114,33 @@ void PrintTo(const ListingCase& c, std::ostream* os) { *os << '"' << c.lines.fro
 
 class ListLineTest : public ::testing::TestWithParam<ListingCase> {};
 
+// Statements run one by one and listed on the console.
+class ConsoleListing {
+ public:
+  ConsoleListing() : console_(ListingTarget::Kind::kConsole, runner.Os(), file_) {}
+  void List(const char* text) {
+    runner.Run(text);
+    ListLine(FinishLine(runner.Context()), runner.Context().source.line, listing, console_);
+  }
+  const std::string& Console() { return runner.Os().Console(); }
+
+  testing::StatementRunner runner;
+  ListingState listing;
+
+ private:
+  OutputFile file_;
+  ListingTarget console_;
+};
+
 TEST_P(ListLineTest, ListsPrefixTextAndContinuationLines) {
   const ListingCase& c = GetParam();
-  testing::StatementRunner runner;
-  RunContext& ctx = runner.Context();
-  auto& os = dynamic_cast<MemoryOs&>(ctx.os);
-  ctx.listing.destination = kToConsole;
-  ctx.listing.linesLeft = 40;  // within a page
-  runner.SetPass(1);  // equates are defined as they are met
-  runner.SetLocation(c.location);
-  for (const char* text : c.lines) {
-    runner.Run(text);
-    ListLine(ctx);
-  }
-  EXPECT_EQ(os.Console(), c.listed);
-  EXPECT_EQ(ctx.listing.pageNumber, 1);
+  ConsoleListing out;
+  out.listing.linesLeft = 40;  // within a page
+  out.runner.SetPass(1);  // equates are defined as they are met
+  out.runner.SetLocation(c.location);
+  for (const char* text : c.lines) out.List(text);
+  EXPECT_EQ(out.Console(), c.listed);
+  EXPECT_EQ(out.listing.pageNumber, 1);
 }
 
 INSTANTIATE_TEST_SUITE_P(Lines, ListLineTest, ::testing::ValuesIn(kListingCases));
@@ -136,54 +148,48 @@ INSTANTIATE_TEST_SUITE_P(Lines, ListLineTest, ::testing::ValuesIn(kListingCases)
 // Page breaks: LinesLeft counts source, continuation and error lines.
 class ListingPageTest : public ::testing::Test {
  protected:
-  ListingPageTest() : ctx_(runner_.Context()), os_(dynamic_cast<MemoryOs&>(ctx_.os)) {
-    ctx_.listing.destination = kToConsole;
-  }
-  void List(const char* text) {
-    runner_.Run(text);
-    ListLine(ctx_);
-  }
+  void List(const char* text) { out_.List(text); }
+  const std::string& Console() { return out_.Console(); }
 
-  testing::StatementRunner runner_;
-  RunContext& ctx_;
-  MemoryOs& os_;
+  ConsoleListing out_;
+  ListingState& listing_ = out_.listing;
 };
 
 TEST_F(ListingPageTest, FirstLineOfThePassGetsTheHeaderAlone) {
   List("        NOP");
-  EXPECT_EQ(os_.Console(), PageHeader(1) + "  0000 00               NOP\r\n");
-  EXPECT_EQ(ctx_.listing.linesLeft, 56);
+  EXPECT_EQ(Console(), PageHeader(1) + "  0000 00               NOP\r\n");
+  EXPECT_EQ(listing_.linesLeft, 56);
 }
 
 TEST_F(ListingPageTest, FullPageBreaksBeforeTheLine) {
-  ctx_.listing.linesLeft = 0;
-  ctx_.listing.pageNumber = 7;
+  listing_.linesLeft = 0;
+  listing_.pageNumber = 7;
   List("        NOP");
-  EXPECT_EQ(os_.Console(), PageBreak(8) + "  0000 00               NOP\r\n");
-  EXPECT_EQ(ctx_.listing.linesLeft, 56);
-  EXPECT_EQ(ctx_.listing.pageNumber, 8);
+  EXPECT_EQ(Console(), PageBreak(8) + "  0000 00               NOP\r\n");
+  EXPECT_EQ(listing_.linesLeft, 56);
+  EXPECT_EQ(listing_.pageNumber, 8);
 }
 
 TEST_F(ListingPageTest, ContinuationLineOnTheNextPage) {
-  ctx_.listing.linesLeft = 1;
-  ctx_.listing.pageNumber = 4;
+  listing_.linesLeft = 1;
+  listing_.pageNumber = 4;
   List("        DB 1,2,3,4,5");
-  EXPECT_EQ(os_.Console(), "  0000 01020304         DB 1,2,3,4,5\r\n" + PageBreak(5) + "  0004 05\r\n");
-  EXPECT_EQ(ctx_.listing.linesLeft, 56);
+  EXPECT_EQ(Console(), "  0000 01020304         DB 1,2,3,4,5\r\n" + PageBreak(5) + "  0004 05\r\n");
+  EXPECT_EQ(listing_.linesLeft, 56);
 }
 
 TEST_F(ListingPageTest, ErrorLineOnAFullPageGoesWholeOntoTheNext) {
-  ctx_.listing.linesLeft = 1;
+  listing_.linesLeft = 1;
   List("        DB 300");
-  EXPECT_EQ(os_.Console(), "V 0000 2C               DB 300\r\n" + PageBreak(2) +
+  EXPECT_EQ(Console(), "V 0000 2C               DB 300\r\n" + PageBreak(2) +
                                "* E r r o r   --------   :Value is out of range\r\n");
-  EXPECT_EQ(ctx_.listing.linesLeft, 56);
+  EXPECT_EQ(listing_.linesLeft, 56);
 }
 
 TEST_F(ListingPageTest, ThreeLinesOfOneStatementCountThree) {
-  ctx_.listing.linesLeft = 20;
+  listing_.linesLeft = 20;
   List("        DB 1,2,3,4,5,6,7,8,9");
-  EXPECT_EQ(ctx_.listing.linesLeft, 17);
+  EXPECT_EQ(listing_.linesLeft, 17);
 }
 
 TEST(PrintDecimal, WritesWithoutLeadingZeros) {
@@ -197,27 +203,33 @@ TEST(PrintDecimal, WritesWithoutLeadingZeros) {
                         {4294967295u, "4294967295"}};
   for (const Case& c : cases) {
     MemoryOs os;
-    RunContext ctx(os);
-    ctx.listing.destination = kToConsole;
-    PrintDecimal(ctx, c.value);
+    OutputFile file;
+    ListingTarget console(ListingTarget::Kind::kConsole, os, file);
+    PrintDecimal(console, c.value);
     EXPECT_EQ(os.Console(), c.text) << c.value;
   }
 }
 
-TEST(ListChar, GoesToTheListingDestination) {
+TEST(ListingTarget, GoesWhereThePassChoseOnce) {
   MemoryOs os;
-  RunContext ctx(os);
-  ctx.listing.destination = kToConsole;
-  ListText(ctx, "con");
-  ctx.listing.destination = kToPrinter;
-  ListText(ctx, "prn");
-  ListNewLine(ctx);
+  OutputFile file;
+  FileHandle name;
+  name.name = {'L', 'I', 'S', 'T', ' ', ' ', ' ', ' '};
+  name.type = {'P', 'R', 'N'};
+  ASSERT_TRUE(file.Create(os, name));
+  ListingTarget console(ListingTarget::Kind::kConsole, os, file);
+  ListingTarget printer(ListingTarget::Kind::kPrinter, os, file);
+  ListingTarget listing(ListingTarget::Kind::kFile, os, file);
+  console.Text("con");
+  printer.Text("prn");
+  printer.NewLine();
+  listing.Text("fi");
+  listing.Put('l');
+  listing.Put('e');
   EXPECT_EQ(os.Console(), "con");
   EXPECT_EQ(os.Printer(), "prn\r\n");
-  ctx.listing.destination = 0;  // drive 0: into the output record
-  ListText(ctx, "file");
-  EXPECT_EQ(ctx.output.fill, 4u);
-  EXPECT_EQ(std::string(ctx.output.chars.begin(), ctx.output.chars.begin() + 4), "file");
+  file.Finish();  // into the output record, padded to 128 characters
+  EXPECT_EQ(os.FileContents(0, "LIST.PRN"), "file" + std::string(124, '\x1A'));
 }
 
 // Line ends: a CR that the file did not follow with LF still ends the

@@ -1,6 +1,7 @@
 // report_test.cpp - error lines, the symbol reference table and the end summary
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -29,7 +30,7 @@ NameBuffer Name(std::string_view text) {
   return name;
 }
 
-TEST(ErrorMessage, EveryLetterHasItsText) {
+TEST(ErrorLetters, EveryLetterHasItsText) {
   struct Case {
     char letter;
     std::string_view message;
@@ -41,64 +42,67 @@ TEST(ErrorMessage, EveryLetterHasItsText) {
       {'S', "Syntax error"},                  {'U', "Undefined symbol referenced"},
       {'V', "Value is out of range"},         {'Z', "Division by zero attempted"},
       {'W', "Reserved word used as symbol"},  {'R', "Target not within range"},
-      {'L', "Line too long"},                 {'Q', ""},
-      {' ', ""},                              {'a', ""},
+      {'L', "Line too long"},
   };
-  for (const Case& c : cases) EXPECT_EQ(ErrorMessage(c.letter), c.message) << c.letter;
+  for (const Case& c : cases) {
+    const auto entry = std::find_if(kErrorLetters.begin(), kErrorLetters.end(),
+                                    [&](const ErrorLetterEntry& e) { return e.letter == c.letter; });
+    ASSERT_NE(entry, kErrorLetters.end()) << c.letter;
+    EXPECT_EQ(MessageOf(entry->code), c.message) << c.letter;
+  }
+  EXPECT_EQ(kErrorLetters.size(), std::size(cases) + 1);  // and kNone, the blank
+  EXPECT_EQ(LetterOf(ErrorLetter::kNone), ' ');
 }
 
-// A context of its own, listing to the console.
+// Listing to the console.
 class ReportTest : public ::testing::Test {
  protected:
-  ReportTest() : ctx_(os_) {
-    ctx_.symbols.Reset();
-    ctx_.listing.destination = kToConsole;
-  }
-  void Define(std::string_view name, std::uint16_t value) { ctx_.symbols.Insert(Name(name), {value, 0}); }
+  void Define(std::string_view name, std::uint16_t value) { symbols_.Insert(Name(name), {value, 0}); }
 
   MemoryOs os_;
-  RunContext ctx_;
+  OutputFile file_;
+  ListingTarget console_{ListingTarget::Kind::kConsole, os_, file_};
+  ListingState listing_;
+  SymbolTable symbols_;
 };
 
 TEST_F(ReportTest, ErrorLineTextAndCount) {
-  ctx_.emission.errorLetter = 'U';
-  ctx_.listing.linesLeft = 10;
-  PrintErrorLine(ctx_);
+  listing_.linesLeft = 10;
+  PrintErrorLine(console_, listing_, ErrorLetter::kUndefined);
   EXPECT_EQ(os_.Console(), "* E r r o r   --------   :Undefined symbol referenced\r\n");
-  EXPECT_EQ(ctx_.listing.linesLeft, 9);
+  EXPECT_EQ(listing_.linesLeft, 9);
 }
 
 TEST_F(ReportTest, ErrorLineOnAFullPageStartsTheNext) {
-  ctx_.emission.errorLetter = 'S';
-  ctx_.listing.linesLeft = 0;
-  ctx_.listing.pageNumber = 2;
-  PrintErrorLine(ctx_);
+  listing_.linesLeft = 0;
+  listing_.pageNumber = 2;
+  PrintErrorLine(console_, listing_, ErrorLetter::kSyntax);
   EXPECT_EQ(os_.Console(),
             "\r\n\r\n\r\n\r\n\r\n\r\n.........TREVANIK                      VER 3.8                PAGE 3\r\n\r\n\r\n"
             "* E r r o r   --------   :Syntax error\r\n");
-  EXPECT_EQ(ctx_.listing.linesLeft, 56);
+  EXPECT_EQ(listing_.linesLeft, 56);
 }
 
 TEST_F(ReportTest, SymbolEntryIsTwentyFiveCharacters) {
   Define("A1", 3);
   Define("LONGEST_NAME_15", 0xBEEF);
-  ctx_.listing.linesLeft = 0;
-  PrintSymbolTable(ctx_);
+  listing_.linesLeft = 0;
+  PrintSymbolTable(console_, listing_, symbols_);
   EXPECT_NE(os_.Console().find("\r\n0003 = A1                BEEF = LONGEST_NAME_15   \r\n\r\nTOTAL SYMBOLS DEFINED = 2\r\n\r\n"),
             std::string::npos)
       << os_.Console();
-  EXPECT_EQ(ctx_.listing.symbolsListed, 2);
+  EXPECT_EQ(listing_.symbolsListed, 2);
 }
 
 TEST_F(ReportTest, TableFillsThePageFirst) {
-  ctx_.listing.linesLeft = 3;
-  PrintSymbolTable(ctx_);
+  listing_.linesLeft = 3;
+  PrintSymbolTable(console_, listing_, symbols_);
   std::string start;
   for (int i = 0; i < 3 + 6; ++i) start += "\r\n";  // the rest of the page, then the page break
   start += ".........TREVANIK                      VER 3.8                PAGE 2\r\n\r\n\r\n"
            "     ********** S Y M B O L  R E F E R E N C E   T A B L E  **********\r\n\r\n";
   EXPECT_EQ(os_.Console().substr(0, start.size()), start);
-  EXPECT_EQ(ctx_.listing.pageNumber, 2);
+  EXPECT_EQ(listing_.pageNumber, 2);
 }
 
 TEST_F(ReportTest, FourSymbolsGiveAFullRowAndOneMore) {
@@ -106,20 +110,20 @@ TEST_F(ReportTest, FourSymbolsGiveAFullRowAndOneMore) {
   Define("W3", 3);
   Define("W2", 2);
   Define("W1", 1);
-  ctx_.listing.linesLeft = 0;
-  PrintSymbolTable(ctx_);
+  listing_.linesLeft = 0;
+  PrintSymbolTable(console_, listing_, symbols_);
   const std::string heading = "     ********** S Y M B O L  R E F E R E N C E   T A B L E  **********\r\n\r\n";
   const std::string rows = "0001 = W1                0002 = W2                0003 = W3                \r\n"
                            "0004 = W4                \r\n";
   const std::string total = "\r\nTOTAL SYMBOLS DEFINED = 4\r\n\r\n";
   EXPECT_TRUE(os_.Console().ends_with(heading + rows + total)) << os_.Console();
-  EXPECT_EQ(ctx_.listing.linesLeft, 53);  // one full row counted
+  EXPECT_EQ(listing_.linesLeft, 53);  // one full row counted
 }
 
 TEST_F(ReportTest, UnreferencedPredefinedNamesAreLeftOut) {
-  ctx_.symbols.Find(Name("PSW"))->flags = 0;  // referred to by the source
-  ctx_.listing.linesLeft = 0;
-  PrintSymbolTable(ctx_);
+  symbols_.Find(Name("PSW"))->flags = 0;  // referred to by the source
+  listing_.linesLeft = 0;
+  PrintSymbolTable(console_, listing_, symbols_);
   EXPECT_TRUE(os_.Console().ends_with(
       "**********\r\n\r\n00D0 = PSW               \r\n\r\nTOTAL SYMBOLS DEFINED = 1\r\n\r\n"))
       << os_.Console();
@@ -191,21 +195,17 @@ TEST_F(ReportTest, SummaryTextDateAndTime) {
   };
   for (const Case& c : cases) {
     MemoryOs os;
-    RunContext ctx(os);
-    os.SetDateTime(c.date, c.time);
-    ctx.emission.errorCount = c.errors;
-    ctx.listing.destination = kToPrinter;
-    PrintSummary(ctx);
+    OutputFile file;
+    ListingTarget printer(ListingTarget::Kind::kPrinter, os, file);
+    PrintSummary(printer, c.errors, {c.date, c.time});
     EXPECT_EQ(os.Printer(), c.text);
     EXPECT_TRUE(os.Console().empty());
   }
 }
 
-TEST_F(ReportTest, SummaryWithTheListingOffGoesToTheConsole) {
-  ctx_.listing.destination = kNoFile;
-  PrintSummary(ctx_);
+TEST_F(ReportTest, SummaryOnTheConsole) {
+  PrintSummary(console_, 0, os_.SystemClock());
   EXPECT_EQ(os_.Console(), "NO ERROR(S) FOUND\r\nEND OF ASSEMBLY\r\n\n03-05-1987\r\n09:04:07\r\n");
-  EXPECT_EQ(ctx_.listing.destination, kToConsole);
 }
 
 TEST(SummaryRun, ShownOnceWhereverTheListingGoes) {
@@ -222,6 +222,19 @@ TEST(SummaryRun, ShownOnceWhereverTheListingGoes) {
     EXPECT_EQ(Occurrences(run.console, "1 ERROR(S) FOUND\r\nEND OF ASSEMBLY\r\n"), c.console);
     EXPECT_EQ(Occurrences(run.printer, "1 ERROR(S) FOUND\r\nEND OF ASSEMBLY\r\n"), c.printer);
     EXPECT_EQ(Occurrences(run.prn.value_or(""), "1 ERROR(S) FOUND\r\nEND OF ASSEMBLY\r\n"), c.file);
+  }
+}
+
+// The summaries of one run show one reading of the clock, also across
+// midnight: the listing file, the printer and the console alike.
+TEST(SummaryRun, TheClockIsReadOncePerRun) {
+  for (const char* typed : {"PROG.000\r", "PROG.00Y\r", "PROG.00X\r", "PROG.00Z\r"}) {
+    SCOPED_TRACE(typed);
+    MemoryOs os;
+    os.AddFile(0, "PROG.H51", "        NOP\r\n        END\r\n");
+    os.TypeKeys(typed);
+    EXPECT_EQ(RunAssembler(os), kExitClean);
+    EXPECT_EQ(os.ClockReadings(), 1u);
   }
 }
 

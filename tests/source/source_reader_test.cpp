@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "driver/run_context.h"
+#include "core/error_letter.h"
 #include "os/memory_os.h"
 #include "source/source_reader.h"
 
@@ -44,22 +44,22 @@ class SourceReaderTest : public ::testing::Test {
  protected:
   void Open(const std::string& contents) {
     os_.AddFile(0, "PROG.H51", contents);
-    FileHandle& file = ctx_.driver.sourceFile;
+    FileHandle& file = reader_.file;
     file.name = {'P', 'R', 'O', 'G', ' ', ' ', ' ', ' '};
     file.type = {'H', '5', '1'};
     ASSERT_TRUE(os_.FileOpen(file));
-    RewindSource(ctx_);
-    ctx_.driver.endMark = kPassGoesOn;
+    reader_.StartPass();
+    lastLine_ = false;
   }
 
   Line Next() {
-    ReadLine(ctx_);
-    const LineBuffer& buffer = ctx_.source.line;
+    lastLine_ = ReadLine(reader_, os_, errors_);
+    const LineBuffer& buffer = reader_.line;
     Line line;
     line.text.assign(buffer.chars.begin(), buffer.chars.begin() + static_cast<std::ptrdiff_t>(buffer.length));
     EXPECT_EQ(buffer.chars[buffer.length], kCarriageReturn) << "no CR behind the text";
     line.terminator = static_cast<char>(buffer.chars[buffer.length + 1]);
-    line.letter = ctx_.emission.errorLetter;
+    line.letter = LetterOf(errors_.letter);
     return line;
   }
 
@@ -69,15 +69,16 @@ class SourceReaderTest : public ::testing::Test {
     std::vector<Line> lines;
     for (int guard = 0; guard < 10000; ++guard) {
       lines.push_back(Next());
-      if (ctx_.driver.endMark == kLastLineRead) return lines;
-      EXPECT_EQ(ctx_.driver.endMark, kPassGoesOn);
+      if (lastLine_) return lines;
     }
     ADD_FAILURE() << "the last line was never marked";
     return lines;
   }
 
   MemoryOs os_;
-  RunContext ctx_{os_};
+  SourceReader reader_;
+  ErrorState errors_;
+  bool lastLine_ = false;  // the reader said the line just read is the last
 };
 
 struct ReaderCase {
@@ -221,25 +222,24 @@ TEST_F(SourceReaderTest, CountsLinesAndStartsAgainAfterRewind) {
   Open("ONE\r\n\r\nTH\x01REE\r\nFOUR\r\n");
   const std::vector<Line> expected = {{"ONE"}, {""}, {"THREE", '\n', 'I'}, {"FOUR"}};
   for (int pass = 1; pass <= 3; ++pass) {
-    ctx_.driver.sourceFile.record = 0;
-    RewindSource(ctx_);
-    ctx_.driver.endMark = kPassGoesOn;
+    reader_.file.record = 0;
+    reader_.StartPass();
     for (std::uint32_t n = 1; n <= expected.size(); ++n) {
       EXPECT_EQ(Next(), expected[n - 1]) << "pass " << pass << " line " << n;
-      EXPECT_EQ(ctx_.source.lineNumber, n);
-      EXPECT_EQ(ctx_.driver.endMark, n == expected.size() ? kLastLineRead : kPassGoesOn);
+      EXPECT_EQ(reader_.lineNumber, n);
+      EXPECT_EQ(lastLine_, n == expected.size());
     }
   }
 }
 
 TEST_F(SourceReaderTest, ErrorLetterResetAndCountedOncePerLine) {
   Open("\x01\x02\x03\r\nOK\r\n" + Repeat('\x01', 3) + Repeat('A', 140) + "\r\n");
-  ctx_.emission.errorLetter = 'S';  // left over from the line before
+  errors_.letter = ErrorLetter::kSyntax;  // left over from the line before
   EXPECT_EQ(Next(), (Line{"", '\n', 'I'}));
-  EXPECT_EQ(ctx_.emission.errorCount, 1);
+  EXPECT_EQ(errors_.count, 1);
   EXPECT_EQ(Next(), (Line{"OK"}));
   EXPECT_EQ(Next(), (Line{k130, '\n', 'I'}));
-  EXPECT_EQ(ctx_.emission.errorCount, 2);
+  EXPECT_EQ(errors_.count, 2);
 }
 
 TEST_F(SourceReaderTest, ReadsWithinALongFile) {
@@ -252,7 +252,7 @@ TEST_F(SourceReaderTest, ReadsWithinALongFile) {
   }
   Open(file);
   EXPECT_EQ(ReadAll(), expected);
-  EXPECT_EQ(ctx_.source.lineNumber, 500u);
+  EXPECT_EQ(reader_.lineNumber, 500u);
 }
 
 }  // namespace

@@ -5,7 +5,6 @@
 #include <string>
 #include <vector>
 
-#include "statement/class_pattern_table.h"
 #include "statement/statement.h"
 #include "support/harness.h"
 
@@ -14,8 +13,7 @@ namespace {
 
 using Bytes = std::vector<std::uint8_t>;
 
-constexpr std::uint8_t kPrefixBits = line_flag::kFirstIndirect | line_flag::kSecondImmediate |
-                                     line_flag::kSecondIndirect | line_flag::kSlashOrQuote;
+constexpr std::uint8_t kPrefixBits = line_flag::kPrefixMarks;
 constexpr int kAnyFlags = -1;
 
 // A runner in pass 3 that knows a few symbols from pass 1.
@@ -222,8 +220,8 @@ TEST_F(OperandsTest, BracketedEndAddressIsTheEndAddress) {
   runner_.SetPass(3);
   const testing::LineResult result = runner_.Run("  END (START)");
   EXPECT_EQ(result.letter, ' ');
-  EXPECT_EQ(runner_.Context().directives.endAddress, 0x0123);
-  EXPECT_EQ(runner_.Context().driver.endMark, kEndProcessed);
+  EXPECT_EQ(result.address, 0x0123);  // the end record's address
+  EXPECT_TRUE(runner_.Context().directives.endProcessed);
 }
 
 TEST_F(OperandsTest, RegisterEquateKeepsItsValue) {
@@ -247,64 +245,6 @@ TEST_F(OperandsTest, LabelOfAFailedOperandFieldIsNotDefined) {
   runner_.SetPass(1);
   EXPECT_EQ(runner_.Run("LOOP MOV A,R0 R1").letter, 'S');
   EXPECT_EQ(runner_.Context().symbols.Find(std::string_view("LOOP")), nullptr);
-}
-
-// --- The class pattern lists ---
-
-struct PatternList {
-  std::uint8_t instructionClass;
-  std::vector<std::uint8_t> keys;  // in search order
-  std::uint8_t end;
-};
-
-const PatternList kPatternLists[] = {
-    {0,  {},                                               0xFE},
-    {1,  {},                                               0xFE},
-    {2,  {},                                               0xFE},
-    {3,  {},                                               0xFE},
-    {4,  {0x00, 0x60},                                     0xFD},
-    {5,  {0x60},                                           0xFF},
-    {6,  {},                                               0xFE},
-    {7,  {0x60},                                           0xFD},
-    {8,  {},                                               0xFE},
-    {9,  {0x60},                                           0xFF},
-    {10, {0x00},                                           0xFF},
-    {11, {0x10, 0x30, 0x00},                               0xFF},
-    {12, {0x12, 0x16},                                     0xFF},
-    {13, {0x12, 0x16, 0x61, 0x66, 0x36},                   0xFF},
-    {14, {0x10, 0x20, 0x60, 0x30},                         0xFF},
-    {15, {0x10, 0x20, 0x60},                               0xFF},
-    {16, {0x10, 0x30, 0x60},                               0xFF},
-    {17, {0x10, 0x30, 0x60},                               0xFF},
-    {18, {0x12, 0x21, 0x16, 0x26, 0x61, 0x62, 0x66, 0x36, 0x63}, 0xFF},
-    {19, {0x10},                                           0xFF},
-    {20, {0x12, 0x13, 0x21, 0x31},                         0xFF},
-    {21, {0x60},                                           0xFF},
-    {22, {},                                               0xFF},
-    {23, {0x12, 0x16},                                     0xFF},
-    {24, {0x12},                                           0xFF},
-    {25, {0x30, 0x60},                                     0xFF},
-    {26, {0x60, 0x66},                                     0xFF},
-    {27, {0x60},                                           0xFF},
-    {28, {0x60},                                           0xFF},
-    {29, {0x26, 0x66},                                     0xFF},
-    {30, {0x16, 0x26},                                     0xFF},
-    {31, {0x10, 0x60},                                     0xFF},
-    {32, {0x00},                                           0xFF},
-};
-
-TEST(ClassPatternTable, EveryClassListsItsKeysInOrder) {
-  ASSERT_EQ(std::size(kPatternLists), instruction_class::kCount);
-  for (const PatternList& list : kPatternLists) {
-    std::size_t row = kClassListHeads[list.instructionClass];
-    for (std::uint8_t key : list.keys) {
-      EXPECT_EQ(kClassPatternTable[row].instructionClass, list.instructionClass);
-      EXPECT_EQ(kClassPatternTable[row].key, key) << "class " << int{list.instructionClass};
-      EXPECT_NE(kClassPatternTable[row].encoder, nullptr) << "class " << int{list.instructionClass};
-      ++row;
-    }
-    EXPECT_EQ(kClassPatternTable[row].key, list.end) << "class " << int{list.instructionClass};
-  }
 }
 
 // --- Emission: addresses, V and R, wrapping, conditional assembly ---
@@ -376,7 +316,7 @@ TEST(EmissionRules, UndefinedJumpTargetInPassThreeIsUOnce) {
   const testing::LineResult result = runner.Run("  SJMP NOWHERE");
   EXPECT_EQ(result.letter, 'U');
   EXPECT_EQ(result.bytes.size(), 2u);
-  EXPECT_EQ(runner.Context().emission.errorCount, 1);
+  EXPECT_EQ(runner.Context().errors.count, 1);
 }
 
 TEST(EmissionRules, IfSkipKeepsBytesOutButRecordsErrors) {
@@ -394,7 +334,7 @@ TEST(EmissionRules, IfSkipKeepsBytesOutButRecordsErrors) {
   EXPECT_EQ(big.letter, 'V');
   const testing::LineResult bad = runner.Run("  MOV A,DPTR");
   EXPECT_EQ(bad.letter, 'S');
-  EXPECT_EQ(runner.Context().emission.errorCount, 3);
+  EXPECT_EQ(runner.Context().errors.count, 3);
   EXPECT_TRUE(runner.Run("  DB 1,2,3").bytes.empty());
   EXPECT_EQ(runner.Run("  ENDIF").letter, ' ');
   const testing::LineResult after = runner.Run("  NOP");

@@ -73,14 +73,14 @@ LineResult StatementRunner::Run(std::string_view text) {
   for (std::size_t i = 0; i < line.length; ++i) line.chars[i] = static_cast<std::uint8_t>(text[i]);
   line.chars[line.length] = kCarriageReturn;
   line.chars[line.length + 1] = kLineFeed;
-  ctx_.emission.errorLetter = kNoError;
-  ctx_.driver.endMark = kPassGoesOn;
+  ctx_.errors.StartLine();
+  ctx_.directives.endProcessed = false;
   ProcessStatement(ctx_);
 
   LineResult result;
-  const LineCode& code = ctx_.emission.lineCode;
+  const LineCode& code = ctx_.emission.code;
   result.bytes.assign(code.bytes.begin(), code.bytes.begin() + static_cast<std::ptrdiff_t>(code.count));
-  result.letter = ctx_.emission.errorLetter;
+  result.letter = LetterOf(ctx_.errors.letter);
   result.address = ctx_.emission.lineAddress;
   result.nextLocation = ctx_.emission.locationCounter;
   result.listedText.assign(line.chars.begin(), line.chars.begin() + static_cast<std::ptrdiff_t>(line.length));

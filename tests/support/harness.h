@@ -58,6 +58,7 @@ class StatementRunner {
   void SetPass(std::uint8_t pass) { ctx_.driver.passNumber = pass; }
   void SetLocation(std::uint16_t location) { ctx_.emission.locationCounter = location; }
   RunContext& Context() { return ctx_; }
+  MemoryOs& Os() { return os_; }
 
  private:
   MemoryOs os_;

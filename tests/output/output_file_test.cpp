@@ -1,35 +1,32 @@
-// output_record_test.cpp - the 128-character output record: padding, write and create failures
+// output_file_test.cpp - the output file and its 128-character record: padding, write and create failures
 #include <gtest/gtest.h>
 
 #include <functional>
 #include <string>
 
-#include "output/output_record.h"
+#include "core/run_end.h"
+#include "output/output_file.h"
 #include "support/harness.h"
 
 namespace trevanik {
 namespace {
 
-// A context writing OUT.TST on drive 0 of its own in-memory host.
-class OutputRecordTest : public ::testing::Test {
+// OUT.TST on drive 0 of its own in-memory host.
+class OutputFileTest : public ::testing::Test {
  protected:
-  OutputRecordTest() : ctx_(os_) {
-    FileHandle& file = ctx_.driver.outputFile;
-    file.name = {'O', 'U', 'T', ' ', ' ', ' ', ' ', ' '};
-    file.type = {'T', 'S', 'T'};
+  OutputFileTest() {
+    name_.name = {'O', 'U', 'T', ' ', ' ', ' ', ' ', ' '};
+    name_.type = {'T', 'S', 'T'};
   }
-  void Create() {
-    ASSERT_TRUE(os_.FileCreate(ctx_.driver.outputFile));
-    ctx_.driver.outputOpen = true;
-    ctx_.driver.outputCreated = true;
-  }
+  void Create() { ASSERT_TRUE(file_.Create(os_, name_)); }
   void Append(const std::string& text) {
-    for (char c : text) AppendOutput(ctx_, c);
+    for (char c : text) file_.Append(c);
   }
   std::string Contents() const { return os_.FileContents(0, "OUT.TST").value_or("<no file>"); }
 
   MemoryOs os_;
-  RunContext ctx_;
+  FileHandle name_;
+  OutputFile file_;
 };
 
 std::string Characters(std::size_t n) {
@@ -38,7 +35,7 @@ std::string Characters(std::size_t n) {
   return text;
 }
 
-TEST_F(OutputRecordTest, FinishPadsWithAtLeastOne1AH) {
+TEST_F(OutputFileTest, FinishPadsWithAtLeastOne1AHAndCloses) {
   struct Case {
     std::size_t characters;
     std::size_t fileSize;
@@ -47,47 +44,50 @@ TEST_F(OutputRecordTest, FinishPadsWithAtLeastOne1AH) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.characters);
     Create();
-    ctx_.output = OutputRecord{};
     Append(Characters(c.characters));
-    FinishOutput(ctx_);
-    ASSERT_TRUE(os_.FileClose(ctx_.driver.outputFile));
+    file_.Finish();
     const std::string expected = Characters(c.characters) + std::string(c.fileSize - c.characters, '\x1a');
     EXPECT_EQ(Contents(), expected);
-    EXPECT_EQ(ctx_.output.fill, 0u);
+    EXPECT_EQ(os_.OpenFiles(), 0u);
   }
 }
 
-TEST_F(OutputRecordTest, FullRecordIsWrittenAtOnce) {
+TEST_F(OutputFileTest, FullRecordIsWrittenAtOnce) {
   Create();
   Append(Characters(127));
   EXPECT_EQ(Contents(), "");
-  AppendOutput(ctx_, '!');
+  file_.Append('!');
   EXPECT_EQ(Contents(), Characters(127) + "!");
-  EXPECT_EQ(ctx_.output.fill, 0u);
+  file_.AppendText(Characters(200));
+  EXPECT_EQ(Contents().size(), 256u);
 }
 
-TEST_F(OutputRecordTest, FailedWriteAbortsAndDeletesTheFile) {
+TEST_F(OutputFileTest, FailedWriteThrowsAndTheFileIsThePassesToDelete) {
   Create();
   os_.SetDiskCapacity(0);
   Append(Characters(127));
-  try {
-    AppendOutput(ctx_, '!');
-    ADD_FAILURE() << "the run went on after a failed write";
-  } catch (const ProgramEnd& end) {
-    EXPECT_EQ(end.status, kExitAborted);
-  }
-  EXPECT_EQ(os_.Console(), "\r\nCANNOT WRITE OUT.TST - Assembly aborted\r\n");
+  EXPECT_THROW(file_.Append('!'), OutputFailure);
+  EXPECT_TRUE(file_.Created());
+  file_.Delete();
   EXPECT_FALSE(os_.FileContents(0, "OUT.TST").has_value());
   EXPECT_EQ(os_.OpenFiles(), 0u);
 }
 
-TEST_F(OutputRecordTest, FailedPaddingWriteAborts) {
+TEST_F(OutputFileTest, FailedPaddingWriteThrows) {
   Create();
   os_.SetDiskCapacity(128);
   Append(Characters(128));
   Append("END");
-  EXPECT_THROW(FinishOutput(ctx_), ProgramEnd);
-  EXPECT_FALSE(os_.FileContents(0, "OUT.TST").has_value());
+  EXPECT_THROW(file_.Finish(), OutputFailure);
+}
+
+TEST_F(OutputFileTest, AFileThatCouldNotBeCreatedIsNotDeleted) {
+  os_.AddFile(0, "OUT.TST", "kept");
+  os_.SetDriveReadOnly(0);
+  EXPECT_FALSE(file_.Create(os_, name_));
+  EXPECT_FALSE(file_.Created());
+  file_.Delete();
+  EXPECT_EQ(Contents(), "kept");
 }
 
 // Write and create failures.

@@ -1,0 +1,94 @@
+// error_letter.h - the error letters of a line, their messages, and RecordError
+//
+// Faults in the source are never returned or raised: the step that finds one
+// records its letter with RecordError and answers whether the line goes on.
+// Every step of the line path that can fail answers a bool: true to go on,
+// false when the line (or the statement) is complete, its letter recorded.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+namespace trevanik {
+
+// ORDER ERROR LETTERS: kErrorLetters has one row per enumerator, in order.
+enum class ErrorLetter : std::uint8_t {
+  kNone,                 // the line carries no error
+  kArithmeticOverflow,   // A
+  kBrackets,             // B
+  kIllegalCharacter,     // I
+  kMultipleDefinition,   // M
+  kStackOverflow,        // O
+  kPhase,                // P
+  kSyntax,               // S
+  kUndefined,            // U
+  kValue,                // V
+  kDivisionByZero,       // Z
+  kReservedWord,         // W
+  kRange,                // R
+  kLineTooLong,          // L
+  kCount
+};
+
+struct ErrorLetterEntry {
+  ErrorLetter code;
+  char letter;               // as the listing's first column shows it
+  std::string_view message;  // the text of the error line
+};
+
+// ORDER ERROR LETTERS
+inline constexpr std::array<ErrorLetterEntry, static_cast<std::size_t>(ErrorLetter::kCount)> kErrorLetters{{
+    // code                              letter  message
+    {ErrorLetter::kNone,                 ' ',    ""},
+    {ErrorLetter::kArithmeticOverflow,   'A',    "Arithmetic overflow"},
+    {ErrorLetter::kBrackets,             'B',    "Inbalance of brackets"},
+    {ErrorLetter::kIllegalCharacter,     'I',    "Illegal character in text"},
+    {ErrorLetter::kMultipleDefinition,   'M',    "Multiple definition of symbol"},
+    {ErrorLetter::kStackOverflow,        'O',    "Arithmetic stack overflow"},
+    {ErrorLetter::kPhase,                'P',    "Phase error between passes"},
+    {ErrorLetter::kSyntax,               'S',    "Syntax error"},
+    {ErrorLetter::kUndefined,            'U',    "Undefined symbol referenced"},
+    {ErrorLetter::kValue,                'V',    "Value is out of range"},
+    {ErrorLetter::kDivisionByZero,       'Z',    "Division by zero attempted"},
+    {ErrorLetter::kReservedWord,         'W',    "Reserved word used as symbol"},
+    {ErrorLetter::kRange,                'R',    "Target not within range"},
+    {ErrorLetter::kLineTooLong,          'L',    "Line too long"},
+}};
+
+constexpr bool ErrorLettersInOrder() {
+  for (std::size_t i = 0; i < kErrorLetters.size(); ++i) {
+    if (static_cast<std::size_t>(kErrorLetters[i].code) != i) return false;
+    for (std::size_t j = 0; j < i; ++j) {
+      if (kErrorLetters[j].letter == kErrorLetters[i].letter) return false;
+    }
+  }
+  return true;
+}
+static_assert(ErrorLettersInOrder());
+
+constexpr const ErrorLetterEntry& EntryOf(ErrorLetter code) {
+  return kErrorLetters[static_cast<std::size_t>(code)];
+}
+constexpr char LetterOf(ErrorLetter code) { return EntryOf(code).letter; }
+constexpr std::string_view MessageOf(ErrorLetter code) { return EntryOf(code).message; }
+
+// The error letter of the current line and the faulty lines of the pass.
+struct ErrorState {
+  ErrorLetter letter = ErrorLetter::kNone;  // the first error of the line wins
+  std::uint32_t count = 0;                  // lines of this pass with a letter
+
+  void StartPass() { count = 0; }
+  void StartLine() { letter = ErrorLetter::kNone; }
+  bool LineFaulty() const { return letter != ErrorLetter::kNone; }
+};
+
+// Keeps the first letter of a line and counts the line once.
+inline void RecordError(ErrorState& errors, ErrorLetter letter) {
+  if (errors.letter != ErrorLetter::kNone) return;
+  errors.letter = letter;
+  ++errors.count;
+}
+
+}  // namespace trevanik

@@ -1,0 +1,63 @@
+// output_file.cpp - the one output file a pass writes, through the 128-character output record
+#include "output/output_file.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "core/chars.h"
+#include "core/run_end.h"
+
+namespace trevanik {
+
+bool OutputFile::Create(OsServices& os, const FileHandle& name) {
+  os_ = &os;
+  handle_ = name;
+  state_ = State::kNone;
+  fill_ = 0;
+  if (!os.FileCreate(handle_)) return false;
+  state_ = State::kOpen;
+  return true;
+}
+
+void OutputFile::WriteRecord() {
+  if (!os_->FileWriteNext(handle_, record_)) throw OutputFailure{};
+  fill_ = 0;
+}
+
+void OutputFile::Append(char c) {
+  record_[fill_++] = static_cast<std::uint8_t>(c);
+  if (fill_ == kRecordSize) WriteRecord();
+}
+
+void OutputFile::AppendText(std::string_view text) {
+  while (!text.empty()) {
+    const std::size_t n = std::min(text.size(), kRecordSize - fill_);
+    std::memcpy(record_.data() + fill_, text.data(), n);
+    fill_ += n;
+    text.remove_prefix(n);
+    if (fill_ == kRecordSize) WriteRecord();
+  }
+}
+
+void OutputFile::Finish() {
+  do {
+    record_[fill_++] = kEndOfFileMark;
+  } while (fill_ < kRecordSize);
+  WriteRecord();
+  state_ = State::kFinished;
+  if (!os_->FileClose(handle_)) throw OutputFailure{};
+}
+
+void OutputFile::Delete() {
+  if (state_ == State::kNone) return;
+  os_->FileDelete(handle_);
+  state_ = State::kNone;
+}
+
+void OutputFile::CloseIfOpen() {
+  if (state_ != State::kOpen) return;
+  os_->FileClose(handle_);
+  state_ = State::kFinished;
+}
+
+}  // namespace trevanik
