@@ -203,7 +203,7 @@ std::string Visible(std::string_view text) {
   std::string kept;
   for (char c : text) {
     const auto u = static_cast<std::uint8_t>(c);
-    if ((u & 0x60) != 0 && u != ' ' && u != 0x7F) kept += c;
+    if (u > 0x20 && u != 0x7F) kept += c;
   }
   return kept;
 }
@@ -379,7 +379,7 @@ void CheckPasses(const ObservedAssembly& run, std::string_view source) {
       Require(line.lineNumber == ++number, "line numbers out of step");
       for (char c : line.text) {
         const auto u = static_cast<std::uint8_t>(c);
-        Require((u & 0x60) != 0 && u != 0x7F, "the reader delivered a control character", line.text);
+        Require(u >= 0x20 && u != 0x7F, "the reader delivered a control character", line.text);
       }
       if (line.letter != ' ') ++faulty;
       // A statement occupies what it emitted: the next line starts behind it.

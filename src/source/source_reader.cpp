@@ -142,7 +142,7 @@ bool ReadLine(SourceReader& reader, OsServices& os, ErrorState& errors) {
       continue;
     }
     if (c == 0 || c == kDelete) continue;
-    if ((c & 0x60) == 0) {  // other control codes, 1AH among them, and 80H..9FH
+    if (c < 0x20) {  // other control codes, 1AH among them; from 80H up is UTF-8 text
       RecordError(errors, ErrorLetter::kIllegalCharacter);
       continue;
     }

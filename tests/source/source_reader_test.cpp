@@ -10,6 +10,7 @@
 #include "core/error_letter.h"
 #include "os/memory_os.h"
 #include "source/source_reader.h"
+#include "support/harness.h"
 
 namespace trevanik {
 namespace {
@@ -101,8 +102,9 @@ const ReaderCase kReaderCases[] = {
     {"NUL and DEL dropped silently",   "A\0B\x7F" "C\r\n"s,      {{"ABC"}}},
     {"codes A0H and up kept",          "A\xA0\xFF" "B\r\n",      {{"A\xA0\xFF" "B"}}},
     {"1AH inside a line: I, dropped",  "A\x1A" "B\r\nC\r\n",     {{"AB", '\n', 'I'}, {"C"}}},
-    {"80H inside a line: I",           "A\x80" "B\r\n",          {{"AB", '\n', 'I'}}},
-    {"9FH inside a line: I",           "A\x9F" "B\r\n",          {{"AB", '\n', 'I'}}},
+    {"80H inside a line: text",        "A\x80" "B\r\n",          {{"A\x80" "B"}}},
+    {"9FH inside a line: text",        "A\x9F" "B\r\n",          {{"A\x9F" "B"}}},
+    {"UTF-8 euro sign: text",          "; \xE2\x82\xAC\r\n",    {{"; \xE2\x82\xAC"}}},
     {"I stays on its own line",        "\x01\r\nB\r\n",          {{"", '\n', 'I'}, {"B"}}},
     {"CR then another character",      "AB\rXCD\r\n",            {{"AB", 'X'}, {"CD"}}},
     {"CR then NUL keeps the NUL",      "AB\r\0CD\r\n"s,          {{"AB", '\0'}, {"CD"}}},
@@ -149,7 +151,9 @@ INSTANTIATE_TEST_SUITE_P(Source, ReaderCases, ::testing::ValuesIn(kReaderCases),
                            return name;
                          });
 
-// Every code between two letters: dropped, stored, or dropped with I.
+// Every code between two letters: dropped, stored, or dropped with I. The
+// codes from 80H up are text (the source is UTF-8): only those below 20H
+// are control characters.
 TEST_F(SourceReaderTest, EveryCodeInsideALine) {
   std::string file;
   std::vector<Line> expected;
@@ -159,7 +163,7 @@ TEST_F(SourceReaderTest, EveryCodeInsideALine) {
     file += static_cast<char>(code);
     file += "B\r\n";
     const bool dropped = code == 0 || code == 0x7F;
-    const bool illegal = !dropped && (code & 0x60) == 0;
+    const bool illegal = !dropped && code < 0x20;
     Line line;
     line.text = (dropped || illegal) ? "AB" : "A"s + static_cast<char>(code) + "B";
     line.letter = illegal ? 'I' : ' ';
@@ -253,6 +257,30 @@ TEST_F(SourceReaderTest, ReadsWithinALongFile) {
   Open(file);
   EXPECT_EQ(ReadAll(), expected);
   EXPECT_EQ(reader_.lineNumber, 500u);
+}
+
+// UTF-8 sources: comments, strings and character constants keep their
+// bytes, in the HEX file and in the listing.
+TEST(Utf8Source, TextAssemblesCleanAndIsListedUnchanged) {
+  const std::string source =
+      "\tNOP\t\t; 25 \xC2\xB5s\r\n"
+      "\tDB\t'\xE2\x82\xAC'\t; \xE2\x82\xAC, caf\xC3\xA9\r\n"
+      "\tEND\r\n";
+  const testing::AssemblyRun run = testing::Assemble(source, ".0Z0");
+  EXPECT_EQ(run.status, kExitClean) << run.console;
+  ASSERT_TRUE(run.prn.has_value());
+  EXPECT_NE(run.prn->find("  0000 00               NOP             ; 25 \xC2\xB5s\r\n"), std::string::npos);
+  EXPECT_NE(run.prn->find("  0001 E282AC           DB      '\xE2\x82\xAC'   ; \xE2\x82\xAC, caf\xC3\xA9\r\n"),
+            std::string::npos);
+}
+
+// Outside comments and quoted text such a byte is no part of the language.
+TEST(Utf8Source, OutsideCommentsAndQuotesAByteFrom80HIsAnError) {
+  for (const char* line : {"        NOP\x85", "        MOV A,#1\x82", "L\x80:   NOP", "        NOP \x9F",
+                           "\x9B", "X EQU 5 \x80", "        DB 1,\x81"}) {
+    SCOPED_TRACE(line);
+    EXPECT_NE(testing::AssembleStatement(line).letter, ' ');
+  }
 }
 
 }  // namespace
