@@ -56,7 +56,7 @@ void AppendHexWord(std::string& out, std::uint16_t word) {
 std::vector<ObservedSymbol> Snapshot(const SymbolTable& table) {
   std::vector<ObservedSymbol> symbols;
   for (const SymbolTable::Entry* entry : table.InOrder()) {
-    symbols.push_back({std::string(entry->first.View()), entry->second.value, entry->second.flags});
+    symbols.push_back({entry->name, entry->data.value, entry->data.flags});
   }
   return symbols;
 }
@@ -153,7 +153,7 @@ class ListingModel {
         AppendHexWord(out_, entry->value);
         out_ += " = ";
         out_ += entry->name;
-        out_.append(18 - entry->name.size(), ' ');
+        out_.append(entry->name.size() < 18 ? 18 - entry->name.size() : 1, ' ');
         ++listed;
         ++entry;
       }

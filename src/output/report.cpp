@@ -18,7 +18,7 @@ constexpr std::string_view kErrorsFound = " ERROR(S) FOUND\r\nEND OF ASSEMBLY\r\
 
 constexpr std::uint8_t kTableFirstPageRows = 54;  // the page under the table heading
 constexpr int kEntriesPerRow = 3;
-constexpr std::size_t kNameField = 18;  // name and the blanks after it
+constexpr std::size_t kNameField = 18;  // name and the blanks after it, for names up to 17
 
 // Two decimal digits, a leading 0 below 10.
 void ListTwoDigits(ListingTarget& target, int value) {
@@ -27,13 +27,18 @@ void ListTwoDigits(ListingTarget& target, int value) {
   target.Put(static_cast<char>('0' + v % 10));
 }
 
-// "vvvv = NAME" and blanks: 25 characters.
+// "vvvv = NAME" and blanks: 25 characters; a longer name in full and one
+// blank, the rest of the row moving right.
 void ListSymbolEntry(ListingTarget& target, std::string_view name, std::uint16_t value) {
   char digits[4];
   WriteHexWord(digits, value);
   target.Text({digits, 4});
   target.Text(" = ");
   target.Text(name);
+  if (name.size() >= kNameField) {
+    target.Put(' ');
+    return;
+  }
   for (std::size_t n = name.size(); n < kNameField; ++n) target.Put(' ');
 }
 
@@ -72,9 +77,9 @@ void PrintSymbolTable(ListingTarget& target, ListingState& listing, const Symbol
     if (listing.linesLeft == 0) NewPage(target, listing);
     int placed = 0;
     for (; placed < kEntriesPerRow; ++placed) {
-      while (entry != end && (*entry)->second.flags == symbol_flag::kUnreferencedMark) ++entry;
+      while (entry != end && (*entry)->data.flags == symbol_flag::kUnreferencedMark) ++entry;
       if (entry == end) break;
-      ListSymbolEntry(target, (*entry)->first.View(), (*entry)->second.value);
+      ListSymbolEntry(target, (*entry)->name, (*entry)->data.value);
       ++listing.symbolsListed;
       ++entry;
     }

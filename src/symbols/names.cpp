@@ -19,10 +19,7 @@ std::size_t ReadName(const LineBuffer& line, std::size_t position, NameBuffer& n
   name.length = 0;
   name.chars[name.length++] = static_cast<char>(FoldUpper(line.chars[position++]));
   while (position < line.chars.size() && IsLabelCharacter(line.chars[position])) {
-    if (name.length < kSignificantName) {
-      name.chars[name.length++] = static_cast<char>(FoldUpper(line.chars[position]));
-    }
-    ++position;
+    name.chars[name.length++] = static_cast<char>(FoldUpper(line.chars[position++]));
   }
   return position;
 }

@@ -10,20 +10,19 @@
 
 namespace trevanik {
 
-inline constexpr std::size_t kSignificantName = 15;  // characters kept of a name
-
-// A length byte and up to 15 characters folded to upper case. Also the
-// LabelName of a statement (length 0: no label).
+// A name's characters folded to upper case, every one significant (a name
+// is as long as its line allows). Also the LabelName of a statement
+// (length 0: no label).
 struct NameBuffer {
   std::uint8_t length = 0;
-  std::array<char, kSignificantName> chars{};
+  std::array<char, kLineTextRoom + 2> chars{};  // as many as a LineBuffer holds
 
   std::string_view View() const { return {chars.data(), length}; }
 };
 
 // Reads a name starting at `position` (the caller has checked that it is a
-// letter) into `name`: folded, first 15 characters stored, the rest passed
-// over. Answers the position of the first character after the name.
+// letter) into `name`, folded. Answers the position of the first character
+// after the name.
 std::size_t ReadName(const LineBuffer& line, std::size_t position, NameBuffer& name);
 
 }  // namespace trevanik

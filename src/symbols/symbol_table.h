@@ -1,13 +1,11 @@
 // symbol_table.h - the symbol table: predefined 8051 names, labels and equates, kept across passes
 #pragma once
 
-#include <array>
-#include <compare>
 #include <cstddef>
 #include <cstdint>
 #include <deque>
+#include <string>
 #include <string_view>
-#include <utility>
 #include <vector>
 
 #include "symbols/names.h"
@@ -20,19 +18,6 @@ inline constexpr std::uint8_t kSetMark = 0x01;          // defined by SET
 inline constexpr std::uint8_t kMultipleMark = 0x02;     // defined twice in pass 1
 inline constexpr std::uint8_t kUnreferencedMark = 0xF0; // whole byte: predefined, unused
 }  // namespace symbol_flag
-
-// A name as the table orders it: byte by byte as unsigned codes, a name
-// that is a prefix of another sorting first.
-struct SymbolName {
-  std::uint8_t length = 0;
-  std::array<char, kSignificantName> chars{};
-
-  explicit SymbolName(const NameBuffer& name);
-  explicit SymbolName(std::string_view name);
-  std::string_view View() const { return {chars.data(), length}; }
-  std::strong_ordering operator<=>(const SymbolName& other) const;
-  bool operator==(const SymbolName& other) const = default;
-};
 
 // A register equate (NAME EQU R3) holds 8000H plus the register number.
 inline constexpr std::uint16_t kRegisterEquateBase = 0x8000;
@@ -49,22 +34,29 @@ constexpr bool IsRegisterEquateValue(std::uint16_t value) {
 struct SymbolData {
   std::uint16_t value = 0;
   std::uint8_t flags = 0;
+
+  bool operator==(const SymbolData&) const = default;
 };
 
 // The table. Look-ups go through a hash index; the alphabetical order that
-// the symbol reference table prints is produced on demand by InOrder, so
-// that adding a name never moves the others. Entries are only added, never
-// removed, and a found entry stays where it is while others are added.
+// the symbol reference table prints (byte by byte, a name that is a prefix
+// of another first) is produced on demand by InOrder, so that adding a name
+// never moves the others. Entries are only added, never removed, and a
+// found entry stays where it is while others are added.
 class SymbolTable {
  public:
-  using Entry = std::pair<SymbolName, SymbolData>;
+  struct Entry {
+    std::string name;
+    SymbolData data;
+  };
 
   SymbolTable();
 
   // Leaves only the 64 predefined names, each with the flag byte F0H.
   void Reset();
   // The entry of the name, or nullptr.
-  SymbolData* Find(const NameBuffer& name);
+  SymbolData* Find(std::string_view name);
+  SymbolData* Find(const NameBuffer& name) { return Find(name.View()); }
   const SymbolData* Find(std::string_view name) const;
   // Inserts a name that Find did not find.
   SymbolData& Insert(const NameBuffer& name, SymbolData data);
@@ -72,10 +64,14 @@ class SymbolTable {
   std::size_t size() const { return entries_.size(); }
   // Every entry in table (alphabetical) order.
   std::vector<const Entry*> InOrder() const;
+  // The data of every entry, in an order that stays the same while no
+  // name is added: two states of one table compare equal when every value
+  // and flag is the same.
+  std::vector<SymbolData> State() const;
 
  private:
   // The index slot that holds the name, or the empty slot where it belongs.
-  std::size_t SlotOf(const SymbolName& name) const;
+  std::size_t SlotOf(std::string_view name, std::size_t hash) const;
   void GrowIndex();
 
   std::deque<Entry> entries_;         // in the order of insertion

@@ -59,6 +59,8 @@ class ReportTest : public ::testing::Test {
  protected:
   void Define(std::string_view name, std::uint16_t value) { symbols_.Insert(Name(name), {value, 0}); }
 
+  const std::string& Console() const { return os_.Console(); }
+
   MemoryOs os_;
   OutputFile file_;
   ListingTarget console_{ListingTarget::Kind::kConsole, os_, file_};
@@ -92,6 +94,21 @@ TEST_F(ReportTest, SymbolEntryIsTwentyFiveCharacters) {
             std::string::npos)
       << os_.Console();
   EXPECT_EQ(listing_.symbolsListed, 2);
+}
+
+// Up to 17 characters a name fills the field of 18; a longer one stands in
+// full with one blank behind it, and the row goes on from there.
+TEST_F(ReportTest, ALongNameIsListedInFull) {
+  Define("NAME_OF_17_CHARS_", 0x0011);
+  Define("NAME_OF_18_CHARS__", 0x0012);
+  Define("NAME_OF_TWENTY_FIVE_CHARS", 0x0025);
+  Define("ZERO", 0);
+  listing_.linesLeft = 0;
+  PrintSymbolTable(console_, listing_, symbols_);
+  EXPECT_NE(Console().find("\r\n0011 = NAME_OF_17_CHARS_ 0012 = NAME_OF_18_CHARS__ 0025 = NAME_OF_TWENTY_FIVE_CHARS \r\n"
+                           "0000 = ZERO              \r\n"),
+            std::string::npos)
+      << Console();
 }
 
 TEST_F(ReportTest, TableFillsThePageFirst) {

@@ -73,7 +73,7 @@ const FieldCase kFieldCases[] = {
     {"loop: mov a,r0",               {0xE8},       ' ',    "LOOP"},
     {"Loop2_?: NOP",                 {0x00},       ' ',    "LOOP2_?"},
     {"L\xCFOP: NOP",                 {0x00},       ' ',    "LOOP"},   // CFH folds to O
-    {"ABCDEFGHIJKLMNOPQRS: NOP",     {0x00},       ' ',    "ABCDEFGHIJKLMNO"},
+    {"ABCDEFGHIJKLMNOPQRS: NOP",     {0x00},       ' ',    "ABCDEFGHIJKLMNOPQRS"},
     {"  LOOP NOP",                   {},           'S',    nullptr},  // LOOP is the mnemonic
     {"NOP",                          {},           'W',    nullptr},  // a label named NOP
     {"R0: NOP",                      {0x00},       'W',    nullptr},  // not defined; NOP still runs
@@ -128,13 +128,18 @@ TEST_P(Fields, ReadLabelAndMnemonic) {
 
 INSTANTIATE_TEST_SUITE_P(Parser, Fields, ::testing::ValuesIn(kFieldCases));
 
-TEST(Parser, LabelIsSignificantInFifteenCharacters) {
+// A misspelt long name is not silently another one.
+TEST(Parser, EveryCharacterOfALabelIsSignificant) {
   testing::StatementRunner runner;
   runner.SetPass(1);
-  runner.Run("ABCDEFGHIJKLMNOPQ EQU 5");
-  EXPECT_EQ(SymbolValue(runner, "ABCDEFGHIJKLMNO"), 5);
+  runner.Run("DS1307_GET_SECONDS EQU 5");
+  runner.Run("DS1307_GET_SECOND EQU 6");
+  EXPECT_EQ(SymbolValue(runner, "DS1307_GET_SECONDS"), 5);
+  EXPECT_EQ(SymbolValue(runner, "DS1307_GET_SECOND"), 6);
   runner.SetPass(3);
-  EXPECT_EQ(runner.Run("  MOV A,#ABCDEFGHIJKLMNOXYZ").bytes, (Bytes{0x74, 0x05}));
+  EXPECT_EQ(runner.Run("  MOV A,#DS1307_GET_SECONDS").bytes, (Bytes{0x74, 0x05}));
+  const testing::LineResult misspelt = runner.Run("  MOV A,#DS1307_GET_SECONDX");
+  EXPECT_EQ(misspelt.letter, 'U');
 }
 
 TEST(Parser, FieldsAreSetForTheStatement) {

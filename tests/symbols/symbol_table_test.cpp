@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -26,7 +27,7 @@ NameBuffer ReadFromLine(std::string_view text) {
 
 std::vector<std::string> NamesInOrder(const SymbolTable& table) {
   std::vector<std::string> names;
-  for (const SymbolTable::Entry* entry : table.InOrder()) names.emplace_back(entry->first.View());
+  for (const SymbolTable::Entry* entry : table.InOrder()) names.push_back(entry->name);
   return names;
 }
 
@@ -60,7 +61,7 @@ TEST(SymbolTableTest, StartsWithThePredefinedNamesInStoredOrder) {
   for (const SymbolTable::Entry* entry : table.InOrder()) {
     const auto& [name, data] = *entry;
     SCOPED_TRACE(std::string(kExpectedPredefined[i].name));
-    EXPECT_EQ(name.View(), kExpectedPredefined[i].name);
+    EXPECT_EQ(name, kExpectedPredefined[i].name);
     EXPECT_EQ(data.value, kExpectedPredefined[i].value);
     EXPECT_EQ(data.flags, symbol_flag::kUnreferencedMark);
     ++i;
@@ -80,14 +81,18 @@ TEST(SymbolTableTest, ResetLeavesOnlyThePredefinedNames) {
 }
 
 TEST(SymbolTableTest, NamesOrderByteByByteWithPrefixesFirst) {
-  const std::vector<std::string_view> ascending = {"P", "P0", "P1", "P9", "P?", "PA",
-                                                   "PS", "PSW", "PSX", "PT0", "P_", "Q"};
-  for (std::size_t i = 1; i < ascending.size(); ++i) {
-    SCOPED_TRACE(std::string(ascending[i - 1]) + " < " + std::string(ascending[i]));
-    EXPECT_LT(SymbolName(ascending[i - 1]), SymbolName(ascending[i]));
-    EXPECT_GT(SymbolName(ascending[i]), SymbolName(ascending[i - 1]));
+  const std::vector<std::string> ascending = {"P",   "P0",  "P1",  "P9", "P?", "PA",  "PS",
+                                              "PSW", "PSX", "PT0", "P_", "Q",  "QABCDEFGHIJKLMNOP",
+                                              "QABCDEFGHIJKLMNOQ"};
+  SymbolTable table;
+  for (auto it = ascending.rbegin(); it != ascending.rend(); ++it) {
+    if (table.Find(*it) == nullptr) table.Insert(ReadFromLine(*it), SymbolData{});
   }
-  EXPECT_EQ(SymbolName("PSW") <=> SymbolName("PSW"), std::strong_ordering::equal);
+  std::vector<std::string> listed;
+  for (const std::string& name : NamesInOrder(table)) {
+    if (std::find(ascending.begin(), ascending.end(), name) != ascending.end()) listed.push_back(name);
+  }
+  EXPECT_EQ(listed, ascending);
 }
 
 TEST(SymbolTableTest, EqualNamesIgnoreWhatABufferHeldBefore) {
@@ -99,7 +104,10 @@ TEST(SymbolTableTest, EqualNamesIgnoreWhatABufferHeldBefore) {
   ReadName(line, 0, name);
   ReadName(line, 8, name);  // leaves CDEFG behind the two characters
   ASSERT_EQ(name.View(), "AB");
-  EXPECT_EQ(SymbolName(name), SymbolName("AB"));
+  SymbolTable table;
+  table.Insert(ReadFromLine("AB"), SymbolData{0x1234, 0});
+  ASSERT_NE(table.Find(name), nullptr);
+  EXPECT_EQ(table.Find(name)->value, 0x1234);
 }
 
 TEST(SymbolTableTest, InsertedNamesTakeTheirPlaceInOrder) {
@@ -154,17 +162,20 @@ TEST(SymbolTableTest, ReadNameFoldsCase) {
   EXPECT_NE(table.Find(ReadFromLine("Loop_1?")), nullptr);
 }
 
-TEST(SymbolTableTest, FifteenCharactersAreSignificant) {
+TEST(SymbolTableTest, EveryCharacterOfANameIsSignificant) {
   SymbolTable table;
   const NameBuffer twenty = ReadFromLine("ABCDEFGHIJKLMNOPQRST");
-  EXPECT_EQ(twenty.View(), "ABCDEFGHIJKLMNO");
+  EXPECT_EQ(twenty.View(), "ABCDEFGHIJKLMNOPQRST");
   table.Insert(twenty, SymbolData{0x4321, 0});
-  EXPECT_EQ(NamesInOrder(table).front(), "ABCDEFGHIJKLMNO");
-  const SymbolData* other = table.Find(ReadFromLine("abcdefghijklmnoXYZ"));
-  ASSERT_NE(other, nullptr);
-  EXPECT_EQ(other->value, 0x4321);
-  EXPECT_NE(table.Find("ABCDEFGHIJKLMNOQQ"), nullptr);
-  EXPECT_EQ(table.Find(ReadFromLine("ABCDEFGHIJKLMN")), nullptr);
+  EXPECT_EQ(NamesInOrder(table).front(), "ABCDEFGHIJKLMNOPQRST");
+  const SymbolData* same = table.Find(ReadFromLine("abcdefghijklmnopqrst"));
+  ASSERT_NE(same, nullptr);
+  EXPECT_EQ(same->value, 0x4321);
+  EXPECT_EQ(table.Find(ReadFromLine("abcdefghijklmnoXYZ")), nullptr);
+  EXPECT_EQ(table.Find("ABCDEFGHIJKLMNOPQRS"), nullptr);
+  EXPECT_EQ(table.Find("ABCDEFGHIJKLMNO"), nullptr);
+  const std::string longest(kLineTextRoom, 'L');  // a name as long as a line
+  EXPECT_EQ(ReadFromLine(longest).View(), longest);
   EXPECT_EQ(table.size(), 65u);
 }
 
@@ -188,12 +199,12 @@ TEST(SymbolTableTest, HundredThousandNamesStaySortedAndFound) {
   ASSERT_EQ(table.size(), kCount + 64);
 
   std::size_t count = 0;
-  const SymbolName* previous = nullptr;
+  const std::string* previous = nullptr;
   for (const SymbolTable::Entry* entry : table.InOrder()) {
     if (previous != nullptr) {
-      ASSERT_LT(*previous, entry->first);
+      ASSERT_LT(*previous, entry->name);
     }
-    previous = &entry->first;
+    previous = &entry->name;
     ++count;
   }
   EXPECT_EQ(count, kCount + 64);
