@@ -44,7 +44,8 @@ std::uint8_t DigitValue(std::uint8_t c) {
 }
 
 constexpr std::uint8_t kBitRamStart = 0x20;  // 20H..2FH hold bits 00H..7FH
-constexpr std::uint8_t kBitRamEnd = 0x30;    // from here: registers, address + bit
+constexpr std::uint8_t kBitRamEnd = 0x30;    // 30H..7FH: internal RAM without bits
+constexpr std::uint8_t kFirstRegister = 0x80;  // the registers: address + bit
 
 // Characters whose folded form is 0..9, A..F, H, O or Q.
 bool IsNumberCharacter(std::uint8_t c) {
@@ -124,7 +125,10 @@ Term SelectBit(const LineBuffer& line, std::size_t& position, OperandStack& oper
   if (low < kBitRamEnd) {
     low = static_cast<std::uint8_t>((low - kBitRamStart) * 8 + bit.value);
   } else {
-    low = static_cast<std::uint8_t>(low + bit.value);  // 8-bit sum, not checked
+    // Only the registers at multiples of 8 hold bits: any other byte gives
+    // V, and the address is still made as the sum, in 8 bits.
+    if (low < kFirstRegister || low % 8 != 0) RecordError(errors, ErrorLetter::kValue);
+    low = static_cast<std::uint8_t>(low + bit.value);
   }
   return TermValue(static_cast<std::uint16_t>((address & 0xFF00) | low));
 }

@@ -11,6 +11,7 @@
 
 #include "core/error_letter.h"
 #include "source/line_buffer.h"
+#include "support/harness.h"
 #include "symbols/symbol_table.h"
 
 namespace trevanik {
@@ -138,7 +139,12 @@ TEST_F(ExpressionTest, BitSelection) {
       {"2FH.7",      0x7F,   ' '},
       {"1FH.0",      0,      'V'},
       {"ACC.7",      0xE7,   ' '},
-      {"30H.1",      0x31,   ' '},
+      {"30H.1",      0x31,   'V'},  // not bit-addressable: the address as computed, and V
+      {"30H.1+1",    0x32,   'V'},
+      {"7FH.0",      0x7F,   'V'},
+      {"80H.7",      0x87,   ' '},  // P0.7
+      {"81H.1",      0x82,   'V'},  // SP.1 would be P0.2
+      {"0F8H.7",     0xFF,   ' '},
       {"P1.3",       0x93,   ' '},
       {"P1.011B",    0x93,   ' '},
       {"P1.3+1",     0x94,   ' '},
@@ -146,12 +152,40 @@ TEST_F(ExpressionTest, BitSelection) {
       {"P1.100H",    kFails, 'S'},
       {"P1.1$",      kFails, 'S'},  // a term after the bit number: two values
       {"120H.1",     0x0101, ' '},
-      {"0FFH.7",     0x0006, ' '},
+      {"0FFH.7",     0x0006, 'V'},
       {"(20H+1).5",  0x0D,   ' '},
       {".1",         0,      'V'},  // no byte address before the dot
       {".8",         kFails, 'S'},
       {"P1.12A",     0,      'V'},
   });
+}
+
+// A bit address is only made from a bit-addressable byte; the statement
+// keeps its bytes and carries V.
+TEST(BitSelectionInStatements, ABitOfAByteWithoutBitsIsMarked) {
+  struct Row {
+    const char* line;
+    std::vector<std::uint8_t> bytes;
+    char letter;
+  };
+  const Row rows[] = {
+      {"        SETB SP.1",   {0xD2, 0x82}, 'V'},
+      {"        SETB 31H.1",  {0xD2, 0x32}, 'V'},
+      {"        SETB 2FH.7",  {0xD2, 0x7F}, ' '},
+      {"        CLR P1.3",    {0xC2, 0x93}, ' '},
+      {"        JB ACC.7,$",  {0x20, 0xE7, 0xFD}, ' '},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.line);
+    const testing::LineResult result = testing::AssembleStatement(row.line);
+    EXPECT_EQ(result.bytes, row.bytes);
+    EXPECT_EQ(result.letter, row.letter);
+  }
+  testing::StatementRunner runner;
+  runner.SetPass(1);
+  runner.Run("FLAGS EQU 30H");
+  EXPECT_EQ(runner.Run("READY BIT FLAGS.0").letter, 'V');
+  EXPECT_EQ(runner.Run("DONE BIT 26H.0").letter, ' ');
 }
 
 TEST_F(ExpressionTest, Symbols) {
