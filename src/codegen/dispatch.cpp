@@ -11,8 +11,10 @@ namespace trevanik {
 namespace {
 
 // An expression operand whose value stands for a register becomes it.
-void ConvertOperand(std::uint8_t& code, std::uint16_t value) {
-  if (IsRegisterEquateValue(value)) code = static_cast<std::uint8_t>(operand_code::kRegister | (value & 0xFF));
+void ConvertOperand(std::uint8_t& code, std::uint16_t value, bool fromRegisterEquate) {
+  if (StandsForRegister(value, fromRegisterEquate)) {
+    code = static_cast<std::uint8_t>(operand_code::kRegister | (value & 0xFF));
+  }
 }
 
 DefinitionKind KindOf(std::uint8_t instructionClass) {
@@ -29,15 +31,15 @@ DefinitionKind KindOf(std::uint8_t instructionClass) {
 void ConvertRegisterEquates(Statement& statement) {
   switch (statement.Key()) {
     case pattern_key::kAExpression:
-      ConvertOperand(statement.secondOperandCode, statement.secondOperandValue);
+      ConvertOperand(statement.secondOperandCode, statement.secondOperandValue, statement.secondFromRegisterEquate);
       break;
     case pattern_key::kExpression:
     case pattern_key::kExpressionA:
-      ConvertOperand(statement.firstOperandCode, statement.firstOperandValue);
+      ConvertOperand(statement.firstOperandCode, statement.firstOperandValue, statement.firstFromRegisterEquate);
       break;
     case pattern_key::kExpressions:
-      ConvertOperand(statement.firstOperandCode, statement.firstOperandValue);
-      ConvertOperand(statement.secondOperandCode, statement.secondOperandValue);
+      ConvertOperand(statement.firstOperandCode, statement.firstOperandValue, statement.firstFromRegisterEquate);
+      ConvertOperand(statement.secondOperandCode, statement.secondOperandValue, statement.secondFromRegisterEquate);
       break;
     default:
       break;
@@ -62,9 +64,11 @@ void DefineLabel(const Statement& statement, Emission& emission, SymbolTable& sy
   const std::uint8_t key = statement.Key();
 
   std::uint16_t value = emission.locationCounter;
+  bool registerEquate = false;
   if (equate || kind == DefinitionKind::kSet) {
     if (equate && (key & 0x7F) == pattern_key::kRegister) {  // NAME EQU Rn
       value = RegisterEquateValue(RegisterNumber(statement.firstOperandCode));
+      registerEquate = true;
     } else {
       value = statement.firstOperandValue;
       if (key != pattern_key::kExpression) RecordError(errors, ErrorLetter::kSyntax);
@@ -77,7 +81,7 @@ void DefineLabel(const Statement& statement, Emission& emission, SymbolTable& sy
     return;
   }
   if (CheckReservedWord(statement.labelName, errors)) return;
-  DefineSymbol(symbols, errors, pass, statement.labelName, kind, value);
+  DefineSymbol(symbols, errors, pass, statement.labelName, kind, value, registerEquate);
 }
 
 }  // namespace

@@ -18,10 +18,10 @@ class Evaluator {
   Evaluator(const LineBuffer& line, std::size_t start, std::size_t end, const ExpressionScope& scope)
       : scope_(scope), errors_(scope.errors), line_(line), position_(start), end_(end) {}
 
-  std::optional<std::uint16_t> Run();
+  std::optional<ExpressionValue> Run();
 
  private:
-  std::optional<std::uint16_t> Fail(ErrorLetter letter) {
+  std::optional<ExpressionValue> Fail(ErrorLetter letter) {
     RecordError(errors_, letter);
     return std::nullopt;
   }
@@ -38,9 +38,10 @@ class Evaluator {
   OperandStack operands_;
   OperatorStack operators_;
   bool lastWasOperand_ = false;
+  bool refersToRegisterEquate_ = false;
 };
 
-std::optional<std::uint16_t> Evaluator::Run() {
+std::optional<ExpressionValue> Evaluator::Run() {
   while (position_ != end_) {
     if (position_ > end_) return Fail(ErrorLetter::kSyntax);  // a term ran past the end
     const std::uint8_t c = line_.At(position_);
@@ -49,6 +50,7 @@ std::optional<std::uint16_t> Evaluator::Run() {
       term = ReadNumber(line_, position_, errors_);
     } else if (IsLetter(FoldUpper(c))) {
       term = ReadSymbolTerm(line_, position_, scope_.symbols, errors_);
+      refersToRegisterEquate_ = refersToRegisterEquate_ || term.registerEquate;
     } else if (c == '.' && IsDigit(line_.At(position_ + 1))) {
       term = SelectBit(line_, position_, operands_, errors_);
       if (term.kind == Term::Kind::kFailure) return std::nullopt;  // S recorded
@@ -82,7 +84,7 @@ std::optional<std::uint16_t> Evaluator::Run() {
     // An operand. A term error makes the whole expression 0.
     if (term.kind == Term::Kind::kTermError) {
       RecordError(errors_, ErrorLetter::kValue);
-      return 0;
+      return ExpressionValue{};
     }
     if (!operands_.Push(term.value)) return Fail(ErrorLetter::kStackOverflow);
     lastWasOperand_ = true;
@@ -95,7 +97,7 @@ std::optional<std::uint16_t> Evaluator::Run() {
     if (!ApplyOperator(operands_, code, lastWasOperand_, errors_)) return Fail(ErrorLetter::kSyntax);
   }
   if (operands_.count != 1) return Fail(ErrorLetter::kSyntax);  // no value, or more than one
-  return operands_.Pop();
+  return ExpressionValue{operands_.Pop(), refersToRegisterEquate_};
 }
 
 bool Evaluator::PushOperator(std::uint8_t code) {
@@ -142,8 +144,8 @@ bool Evaluator::CloseBracket() {
 
 }  // namespace
 
-std::optional<std::uint16_t> EvaluateExpression(const LineBuffer& line, std::size_t start, std::size_t end,
-                                                const ExpressionScope& scope) {
+std::optional<ExpressionValue> EvaluateExpression(const LineBuffer& line, std::size_t start, std::size_t end,
+                                                  const ExpressionScope& scope) {
   return Evaluator(line, start, end, scope).Run();
 }
 

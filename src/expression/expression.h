@@ -18,10 +18,16 @@ struct ExpressionScope {
   ErrorState& errors;
 };
 
+// The value of an expression, and whether it refers to a register equate.
+struct ExpressionValue {
+  std::uint16_t value = 0;
+  bool refersToRegisterEquate = false;
+};
+
 // Evaluates the text of `line` from `start` up to, not including, `end`.
 // Answers the 16-bit value, or nothing after recording B, I, O or S.
 // U, V and Z are recorded on the way and a value is still delivered.
-std::optional<std::uint16_t> EvaluateExpression(const LineBuffer& line, std::size_t start, std::size_t end,
-                                                const ExpressionScope& scope);
+std::optional<ExpressionValue> EvaluateExpression(const LineBuffer& line, std::size_t start, std::size_t end,
+                                                  const ExpressionScope& scope);
 
 }  // namespace trevanik

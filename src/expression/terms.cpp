@@ -106,7 +106,7 @@ Term ReadSymbolTerm(const LineBuffer& line, std::size_t& position, SymbolTable& 
     return TermValue(0);
   }
   symbol->flags &= symbol_flag::kSetMark | symbol_flag::kMultipleMark;  // referenced
-  return TermValue(symbol->value);
+  return {Term::Kind::kValue, symbol->value, symbol->registerEquate};
 }
 
 Term SelectBit(const LineBuffer& line, std::size_t& position, OperandStack& operands, ErrorState& errors) {

@@ -17,6 +17,7 @@ struct Term {
   enum class Kind : std::uint8_t { kValue, kTermError, kFailure };
   Kind kind = Kind::kValue;
   std::uint16_t value = 0;
+  bool registerEquate = false;  // a symbol defined from a register
 };
 
 // Each reader starts at the term's first character and leaves `position`

@@ -92,6 +92,7 @@ bool ParseOperands(const LineBuffer& line, Statement& statement, const Expressio
 
     std::uint8_t code = operand_code::kExpression;
     std::uint16_t& slot = count == 1 ? statement.firstOperandValue : statement.secondOperandValue;
+    bool& fromRegister = count == 1 ? statement.firstFromRegisterEquate : statement.secondFromRegisterEquate;
     std::size_t runEnd = 0;
     if (const auto* reserved = ReservedNameAt(line, start, runEnd)) {
       code = (*reserved)[0];
@@ -100,14 +101,15 @@ bool ParseOperands(const LineBuffer& line, Statement& statement, const Expressio
         code = static_cast<std::uint8_t>(operand_code::kCompound | RegisterNumber(code));
         const auto value = EvaluateExpression(line, runEnd, end, scope);
         if (!value) return Reject(errors);
-        slot = *value;
+        slot = value->value;
       } else if (runEnd != end) {
         return Reject(errors);
       }
     } else {
       const auto value = EvaluateExpression(line, start, end, scope);
       if (!value) return Reject(errors);
-      slot = *value;
+      slot = value->value;
+      fromRegister = value->refersToRegisterEquate;
     }
 
     if (bracketed) {

@@ -77,6 +77,8 @@ struct Statement {
   std::uint8_t secondOperandCode = 0;
   std::uint16_t firstOperandValue = 0;
   std::uint16_t secondOperandValue = 0;
+  bool firstFromRegisterEquate = false;   // the expression refers to a register equate
+  bool secondFromRegisterEquate = false;
 
   void StartLine() { *this = Statement{}; }
   bool Flag(std::uint8_t bit) const { return (lineFlags & bit) != 0; }
@@ -86,6 +88,7 @@ struct Statement {
     lineFlags &= static_cast<std::uint8_t>(~line_flag::kPrefixMarks);
     firstOperandCode = secondOperandCode = 0;
     firstOperandValue = secondOperandValue = 0;
+    firstFromRegisterEquate = secondFromRegisterEquate = false;
   }
 };
 

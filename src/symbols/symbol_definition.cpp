@@ -4,12 +4,12 @@
 namespace trevanik {
 
 void DefineSymbol(SymbolTable& symbols, ErrorState& errors, std::uint8_t pass, const NameBuffer& name,
-                  DefinitionKind kind, std::uint16_t value) {
+                  DefinitionKind kind, std::uint16_t value, bool registerEquate) {
   const bool set = kind == DefinitionKind::kSet;
   SymbolData* found = symbols.Find(name);
   if (found == nullptr) {
     if (pass == 1) {
-      symbols.Insert(name, SymbolData{value, set ? symbol_flag::kSetMark : std::uint8_t{0}});
+      symbols.Insert(name, SymbolData{value, set ? symbol_flag::kSetMark : std::uint8_t{0}, registerEquate});
     } else if (kind != DefinitionKind::kDbLabel) {
       RecordError(errors, ErrorLetter::kPhase);
     }
@@ -29,8 +29,9 @@ void DefineSymbol(SymbolTable& symbols, ErrorState& errors, std::uint8_t pass, c
     RecordError(errors, ErrorLetter::kMultipleDefinition);
   } else if (set) {
     found->value = value;
-  } else if (found->value != value) {
+  } else if (found->value != value || found->registerEquate != registerEquate) {
     found->value = value;
+    found->registerEquate = registerEquate;
     RecordError(errors, ErrorLetter::kPhase);
   }
 }

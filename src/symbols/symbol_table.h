@@ -26,14 +26,17 @@ constexpr std::uint16_t RegisterEquateValue(std::uint8_t registerNumber) {
   return static_cast<std::uint16_t>(kRegisterEquateBase + registerNumber);
 }
 
-// Whether `value` stands for a working register: 8000H..8007H.
-constexpr bool IsRegisterEquateValue(std::uint16_t value) {
-  return (value >> 8) == (kRegisterEquateBase >> 8) && (value & 0xFF) < 8;
+// Whether an expression's value stands for a working register: it is one of
+// 8000H..8007H and the expression refers to a symbol defined from a register
+// (NAME EQU R3, or an EQU of such a name). A number is always a number.
+constexpr bool StandsForRegister(std::uint16_t value, bool refersToRegisterEquate) {
+  return refersToRegisterEquate && (value >> 8) == (kRegisterEquateBase >> 8) && (value & 0xFF) < 8;
 }
 
 struct SymbolData {
   std::uint16_t value = 0;
   std::uint8_t flags = 0;
+  bool registerEquate = false;  // defined from a register: its value is 8000H + n
 
   bool operator==(const SymbolData&) const = default;
 };

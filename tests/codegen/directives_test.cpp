@@ -82,8 +82,8 @@ TEST(OrgTest, SetsCounterAndShownAddress) {
       {"ORG 0FFFFH",  ' ', 0xFFFF, true},
       {"ORG $+10H",   ' ', 0x0060, true},
       {"ORG",         'S', 0x0050, false},
-      {"ORG 8000H",   'S', 0x0050, false},  // R0
-      {"ORG 8007H",   'S', 0x0050, false},
+      {"ORG 8000H",   ' ', 0x8000, true},  // a number, not R0
+      {"ORG 8007H",   ' ', 0x8007, true},
       {"ORG 8008H",   ' ', 0x8008, true},
       {"ORG 1,2",     'S', 0x0050, false},
       {"ORG A",       'S', 0x0050, false},
@@ -126,7 +126,7 @@ TEST(EndTest, OperandFormsAndTheirEffect) {
       {"END (1234H)",   ' ', true,  0x1234, 0x1234},
       {"END;done",      ' ', true,  0x0000, 0x0000},
       {"END R0",        'S', false, 0x0000, 0x0123},
-      {"END 8001H",     'S', false, 0x0000, 0x0123},
+      {"END 8001H",     ' ', true,  0x8001, 0x8001},
       {"END 1,2",       'S', false, 0x0000, 0x0123},
       {"END A",         'S', false, 0x0000, 0x0123},
   };
@@ -160,7 +160,7 @@ TEST(DsTest, ReservesWithoutEmitting) {
       {"DS 0FFF0H",   0x0100, ' ', 0x00F0, true},  // back by 16
       {"DS 10H",      0xFFF8, ' ', 0x0008, true},  // wraps
       {"DS",          0x0100, 'S', 0x0100, false},
-      {"DS 8001H",    0x0100, 'S', 0x0100, false},
+      {"DS 8001H",    0x0100, ' ', 0x8101, true},  // a number, not R1
       {"DS R0",       0x0100, 'S', 0x0100, false},
       {"DS 1,2",      0x0100, 'S', 0x0100, false},
   };
@@ -209,7 +209,7 @@ TEST(ConditionalTest, OneBitStateMachine) {
       {true,  "ENDIF",      ' ', false},
       {true,  "IF",         'S', true},
       {false, "IF",         'S', false},
-      {true,  "IF 8000H",   'S', true},
+      {true,  "IF 8000H",   ' ', false},
       {false, "IF 1,2",     'S', false},
       {true,  "IF (1)",     'S', true},
       {true,  "ELSE 1",     'S', true},

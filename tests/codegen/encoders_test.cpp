@@ -3,11 +3,13 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <map>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "support/harness.h"
+#include "support/intel_hex.h"
 
 namespace trevanik {
 namespace {
@@ -371,8 +373,8 @@ TEST(LongJumpEncoderTest, LjmpLcallCallAndJmp) {
       {"JMP 1234H",    {0x02, 0x12, 0x34}, ' '},
       {"JMP $",        {0x02, 0x01, 0x00}, ' '},
       {"LJMP @1234H",  {0x02, 0x12, 0x34}, ' '},
-      {"LJMP 8000H",   {},                 'S'},
-      {"JMP 8007H",    {},                 'S'},
+      {"LJMP 8000H",   {0x02, 0x80, 0x00}, ' '},
+      {"JMP 8007H",    {0x02, 0x80, 0x07}, ' '},
       {"LJMP 8008H",   {0x02, 0x80, 0x08}, ' '},
       {"LCALL R0",     {},                 'S'},
       {"LJMP 1234H",   {0x02, 0x12, 0x34}, ' ', 0xFFFE},
@@ -515,19 +517,36 @@ TEST_F(RegisterEquateTest, EquatedNamesArriveAsRegisters) {
   }
 }
 
-TEST(RegisterValueTest, Values8000To8007AreRegisters) {
+// A number is never a register: 8000H..8007H are numbers like any other
+// (a direct address above FFH is V, as always).
+TEST(RegisterValueTest, Values8000To8007AreNumbers) {
   ExpectCases({
-      {"MOV A,#8003H",   {0xEB},             ' '},
-      {"MOV A,8003H",    {0xEB},             ' '},
+      {"MOV A,#8003H",   {0x74, 0x03},       'V'},
+      {"MOV A,8003H",    {0xE5, 0x03},       'V'},
       {"MOV A,#8008H",   {0x74, 0x08},       'V'},
-      {"MOV 8000H,A",    {0xF8},             ' '},
-      {"MOV 8001H,#2",   {0x79, 0x02},       ' '},
-      {"INC 8007H",      {0x0F},             ' '},
-      {"DJNZ 8002H,$",   {0xDA, 0xFE},       ' '},
-      {"PUSH 8000H",     {},                 'S'},
-      {"LJMP 8000H",     {},                 'S'},
-      {"AJMP 8000H",     {},                 'S'},
+      {"MOV 8001H,A",    {0xF5, 0x01},       'V'},
+      {"MOV 8001H,#2",   {0x75, 0x01, 0x02}, 'V'},
+      {"INC 8007H",      {0x05, 0x07},       'V'},
+      {"DJNZ 8002H,$",   {0xD5, 0x02, 0xFD}, 'V'},
+      {"PUSH 8000H",     {0xC0, 0x00},       'V'},
+      {"LJMP 8000H",     {0x02, 0x80, 0x00}, ' '},
+      {"LCALL 8000H+3",  {0x12, 0x80, 0x03}, ' '},
+      {"AJMP 8000H",     {0x01, 0x00},       'R'},
   });
+}
+
+// A forward reference counts as 0 in pass 1: 8000H plus it is still a
+// number there, so the jump keeps its size and the labels their places.
+TEST(RegisterValueTest, AForwardReferenceBeside8000HStaysANumberInEveryPass) {
+  const testing::AssemblyRun run = testing::Assemble(
+      "        ORG 0\r\n        LJMP 8000H+FWD\r\nFWD:    NOP\r\n        END\r\n", ".000");
+  EXPECT_EQ(run.status, kExitClean);
+  ASSERT_TRUE(run.prn.has_value() && run.hex.has_value());
+  EXPECT_NE(run.prn->find("  0000 028003           LJMP 8000H+FWD"), std::string::npos) << *run.prn;
+  EXPECT_NE(run.prn->find("  0003 00       FWD:    NOP"), std::string::npos);
+  const auto image = testing::ParseIntelHex(*run.hex);
+  ASSERT_TRUE(image.has_value());
+  EXPECT_EQ(image->memory, (std::map<std::uint32_t, std::uint8_t>{{0, 0x02}, {1, 0x80}, {2, 0x03}, {3, 0x00}}));
 }
 
 TEST(EmissionTest, RejectedStatementTakesNoSpace) {

@@ -21,7 +21,8 @@ class OperandsTest : public ::testing::Test {
  protected:
   void SetUp() override {
     runner_.SetPass(1);
-    for (const char* line : {"AB1 EQU 5", "R0_X EQU 6", "A? EQU 7", "COUNT EQU R3", "R7EQ EQU 8007H",
+    for (const char* line : {"AB1 EQU 5", "R0_X EQU 6", "A? EQU 7", "COUNT EQU R3", "R7EQ EQU R7", "NUMBER EQU 8007H",
+                             "ALIAS EQU COUNT",
                              "NEAR EQU 10H"}) {
       ASSERT_EQ(runner_.Run(line).letter, ' ') << line;
     }
@@ -125,7 +126,7 @@ struct StatementCase {
 };
 
 const StatementCase kStatementCases[] = {
-    // register equates: COUNT EQU R3, R7EQ EQU 8007H
+    // register equates: COUNT EQU R3, R7EQ EQU R7, ALIAS EQU COUNT; numbers: NUMBER EQU 8007H
     {"  MOV A,COUNT",          {0xEB},             ' '},
     {"  INC COUNT",            {0x0B},             ' '},
     {"  DEC COUNT",            {0x1B},             ' '},
@@ -139,16 +140,17 @@ const StatementCase kStatementCases[] = {
     {"  PUSH COUNT",           {},                 'S'},  // PUSH has no key 20H
     {"  ANL COUNT,#1",         {},                 'S'},
     {"  SETB COUNT",           {},                 'S'},
-    {"  MOV A,8003H",          {0xEB},             ' '},
-    {"  MOV A,8000H",          {0xE8},             ' '},
-    {"  MOV A,8007H",          {0xEF},             ' '},
-    {"  MOV 8000H,#5",         {0x78, 0x05},       ' '},
-    {"  MOV 8000H,8001H",      {},                 'S'},  // R0,R1
-    {"  LJMP 8000H",           {},                 'S'},
-    {"  CALL 8007H",           {},                 'S'},
-    {"  DS 8001H",             {},                 'S'},
-    {"  IF 8000H",             {},                 'S'},
-    {"  ORG 8002H",            {},                 'S'},
+    {"  MOV A,COUNT+1",        {0xEC},             ' '},  // R4
+    {"  MOV A,ALIAS",          {0xEB},             ' '},
+    {"  MOV A,R7EQ",           {0xEF},             ' '},
+    {"  MOV A,8003H",          {0xE5, 0x03},       'V'},  // a number is never a register
+    {"  MOV A,NUMBER",         {0xE5, 0x07},       'V'},
+    {"  MOV A,#NUMBER",        {0x74, 0x07},       'V'},
+    {"  MOV 8000H,#5",         {0x75, 0x00, 0x05}, 'V'},
+    {"  MOV 8000H,8001H",      {0x85, 0x01, 0x00}, 'V'},
+    {"  LJMP 8000H",           {0x02, 0x80, 0x00}, ' '},
+    {"  CALL NUMBER",          {0x12, 0x80, 0x07}, ' '},
+    {"  IF 8000H",             {},                 ' '},
     {"  MOV A,8008H",          {0xE5, 0x08},       'V'},  // not a register
     {"  MOV A,7FFFH",          {0xE5, 0xFF},       'V'},
     {"  MOV A,NEAR",           {0xE5, 0x10},       ' '},

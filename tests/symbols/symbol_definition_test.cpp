@@ -139,14 +139,19 @@ TEST(SymbolDefinitionTest, AnEquateWithoutALabel) {
 }
 
 TEST(SymbolDefinitionTest, RegisterEquates) {
-  ThreePasses run({"R EQU R3", "Q EQU 8003H", "  MOV A,R", "  MOV A,Q", "  INC R"});
-  for (std::size_t line = 0; line < 5; ++line) EXPECT_EQ(run.Letters(line), "   ") << line;
+  ThreePasses run({"R EQU R3", "Q EQU 8003H", "  MOV A,R", "  MOV A,Q", "  INC R", "S EQU R", "  INC S+1"});
+  for (std::size_t line = 0; line < 3; ++line) EXPECT_EQ(run.Letters(line), "   ") << line;
   EXPECT_EQ(run.Find("R")->value, 0x8003);
-  EXPECT_EQ(run.Find("Q")->value, 0x8003);
+  EXPECT_TRUE(run.Find("R")->registerEquate);
+  EXPECT_EQ(run.Find("Q")->value, 0x8003);  // a number, not a register
+  EXPECT_FALSE(run.Find("Q")->registerEquate);
+  EXPECT_TRUE(run.Find("S")->registerEquate);  // an EQU of a register equate
   EXPECT_EQ(run.In(3, 0).address, 0x8003);
   EXPECT_EQ(run.In(3, 2).bytes, (std::vector<std::uint8_t>{0xEB}));
-  EXPECT_EQ(run.In(3, 3).bytes, (std::vector<std::uint8_t>{0xEB}));
+  EXPECT_EQ(run.In(3, 3).bytes, (std::vector<std::uint8_t>{0xE5, 0x03}));
+  EXPECT_EQ(run.Letters(3), "VVV");
   EXPECT_EQ(run.In(3, 4).bytes, (std::vector<std::uint8_t>{0x0B}));
+  EXPECT_EQ(run.In(3, 6).bytes, (std::vector<std::uint8_t>{0x0C}));
 }
 
 TEST(SymbolDefinitionTest, AnEquateOfTheWrongFormStillDefines) {
@@ -160,7 +165,6 @@ TEST(SymbolDefinitionTest, AnEquateOfTheWrongFormStillDefines) {
       {"X EQU 1,2",   "X", 0x0001},
       {"X EQU",       "X", 0x0000},
       {"X DATA DPTR", "X", 0x0000},
-      {"N SET 8002H", "N", 0x8002},  // the operand became the register R2
       {"N SET R2",    "N", 0x0000},
   };
   for (const Case& c : cases) {
@@ -171,6 +175,15 @@ TEST(SymbolDefinitionTest, AnEquateOfTheWrongFormStillDefines) {
     EXPECT_EQ(run.Find(c.name)->value, c.value);
     EXPECT_EQ(run.In(3, 0).address, c.value);
   }
+}
+
+TEST(SymbolDefinitionTest, SetOfARegisterEquateIsTheWrongForm) {
+  ThreePasses run({"R EQU R2", "N SET R", "M SET 8002H"});
+  EXPECT_EQ(run.Letters(1), "SSS");  // the operand became the register R2
+  EXPECT_EQ(run.Find("N")->value, 0x8002);
+  EXPECT_FALSE(run.Find("N")->registerEquate);
+  EXPECT_EQ(run.Letters(2), "   ");  // a number
+  EXPECT_EQ(run.Find("M")->value, 0x8002);
 }
 
 TEST(SymbolDefinitionTest, BitAndDataAreEquates) {
