@@ -301,7 +301,7 @@ std::string ExpectedHexFile(const ObservedPass& pass2) {
       if (record.empty()) recordAddress = address;
       record.push_back(b);
       address = static_cast<std::uint16_t>(address + 1);
-      if (record.size() == 16) flush();
+      if (record.size() == 16 || address == 0) flush();  // no record crosses FFFFH
     }
   }
   flush();

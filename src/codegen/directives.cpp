@@ -133,10 +133,13 @@ void HandleEnd(Encoding& encoding) {
   encoding.directives.endProcessed = true;
 }
 
-// DS expression - the counter moves, nothing is emitted
+// DS expression - the counter moves, nothing is emitted; V when the space
+// runs beyond the top of memory
 void HandleDs(Encoding& encoding) {
   Emission& emission = encoding.emission;
-  emission.locationCounter = static_cast<std::uint16_t>(emission.locationCounter + encoding.statement.firstOperandValue);
+  const std::uint16_t size = encoding.statement.firstOperandValue;
+  if (RunsOffTheTop(emission.locationCounter, size)) RecordError(encoding.errors, ErrorLetter::kValue);
+  emission.locationCounter = static_cast<std::uint16_t>(emission.locationCounter + size);
   encoding.directives.recordBreak = true;
 }
 

@@ -106,7 +106,7 @@ void DispatchStatement(LineBuffer& line, Statement& statement, Emission& emissio
     EncodeCompareTarget(line, statement, emission, scope);
   }
   if (directives.skipping) emission.code.Clear();  // conditional assembly off: no bytes
-  AdvanceLocation(emission);
+  AdvanceLocation(emission, scope.errors);
 }
 
 }  // namespace trevanik

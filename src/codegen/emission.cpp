@@ -30,7 +30,8 @@ std::uint8_t RelativeOffset(const Emission& emission, std::uint16_t target, std:
   return low;
 }
 
-void AdvanceLocation(Emission& emission) {
+void AdvanceLocation(Emission& emission, ErrorState& errors) {
+  if (RunsOffTheTop(emission.locationCounter, emission.code.count)) RecordError(errors, ErrorLetter::kValue);
   emission.locationCounter = static_cast<std::uint16_t>(emission.locationCounter + emission.code.count);
 }
 

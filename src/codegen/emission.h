@@ -31,7 +31,10 @@ std::uint8_t CheckByte(std::uint16_t value, ErrorState& errors);
 // Low byte of target - (LocationCounter + length); R when outside -128..127.
 std::uint8_t RelativeOffset(const Emission& emission, std::uint16_t target, std::uint16_t length,
                             ErrorState& errors);
-// LocationCounter += the line's byte count, once per statement.
-void AdvanceLocation(Emission& emission);
+// Whether `size` bytes from `address` run beyond FFFFH, the top of memory.
+constexpr bool RunsOffTheTop(std::uint16_t address, std::size_t size) { return address + size > 0x10000; }
+// LocationCounter += the line's byte count, once per statement; V when the
+// bytes would run beyond the top of memory (the counter wraps).
+void AdvanceLocation(Emission& emission, ErrorState& errors);
 
 }  // namespace trevanik

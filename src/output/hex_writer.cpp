@@ -59,12 +59,14 @@ void HexLineStep(const FinishedLine& line, HexRecord& record, OutputFile& file) 
     WriteDataRecord(record, file);
     return;
   }
-  std::uint16_t address = line.address;  // running address; wraps without a cut
+  std::uint16_t address = line.address;  // running address
   for (const std::uint8_t byte : line.bytes) {
     if (record.count == 0) record.address = address;
     record.data[record.count++] = byte;
     ++address;
-    if (record.count == kMostDataBytes) WriteDataRecord(record, file);
+    // A record ends at 16 bytes, and at FFFFH: no record crosses the top
+    // of memory; bytes that wrap start a new one at 0000H.
+    if (record.count == kMostDataBytes || address == 0) WriteDataRecord(record, file);
   }
 }
 

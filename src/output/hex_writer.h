@@ -20,7 +20,8 @@ struct HexRecord {
 };
 
 // Pass 2, once per line: takes the line's bytes into data records of up to
-// 16 bytes, ends the pending record at ORG and DS; at END writes the last
+// 16 bytes that never cross FFFFH, ends the pending record at ORG and DS;
+// at END writes the last
 // data record, the end record with the END line's address and the padding,
 // and closes the file.
 void HexLineStep(const FinishedLine& line, HexRecord& record, OutputFile& file);

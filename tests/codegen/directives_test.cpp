@@ -157,8 +157,9 @@ TEST(DsTest, ReservesWithoutEmitting) {
   const std::vector<Row> rows = {
       {"DS 10H",      0x0100, ' ', 0x0110, true},
       {"DS 0",        0x0100, ' ', 0x0100, true},
-      {"DS 0FFF0H",   0x0100, ' ', 0x00F0, true},  // back by 16
-      {"DS 10H",      0xFFF8, ' ', 0x0008, true},  // wraps
+      {"DS 0FFF0H",   0x0100, 'V', 0x00F0, true},  // beyond FFFFH: back by 16
+      {"DS 10H",      0xFFF8, 'V', 0x0008, true},  // wraps
+      {"DS 8",        0xFFF8, ' ', 0x0000, true},  // up to FFFFH
       {"DS",          0x0100, 'S', 0x0100, false},
       {"DS 8001H",    0x0100, ' ', 0x8101, true},  // a number, not R1
       {"DS R0",       0x0100, 'S', 0x0100, false},

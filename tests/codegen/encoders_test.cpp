@@ -377,13 +377,13 @@ TEST(LongJumpEncoderTest, LjmpLcallCallAndJmp) {
       {"JMP 8007H",    {0x02, 0x80, 0x07}, ' '},
       {"LJMP 8008H",   {0x02, 0x80, 0x08}, ' '},
       {"LCALL R0",     {},                 'S'},
-      {"LJMP 1234H",   {0x02, 0x12, 0x34}, ' ', 0xFFFE},
+      {"LJMP 1234H",   {0x02, 0x12, 0x34}, 'V', 0xFFFE},
   });
 }
 
-TEST(LongJumpEncoderTest, ThreeBytesAtFFFEWrapTheCounterTo0001) {
+TEST(LongJumpEncoderTest, ThreeBytesAtFFFERunOffTheTopAndWrapTheCounterTo0001) {
   const testing::LineResult result = testing::AssembleStatement(" LJMP 1234H", 0xFFFE);
-  EXPECT_EQ(result.letter, ' ');
+  EXPECT_EQ(result.letter, 'V');
   EXPECT_EQ(result.address, 0xFFFE);
   EXPECT_EQ(result.nextLocation, 0x0001);
 }

@@ -92,8 +92,10 @@ const ListingCase kListingCases[] = {
     {{"        DB 1,2,3,4,5,6,7,8,9,10"}, 0x0100, "  0100 01020304         DB 1,2,3,4,5,6,7,8,9,10\r\n"
                                                   "  0104 05060708\r\n"
                                                   "  0108 090A\r\n"},
-    {{"        DW 1,2,3"},          0xFFFE, "  FFFE 00010002         DW 1,2,3\r\n"
-                                            "  0002 0003\r\n"},
+    {{"        DW 1,2,3"},          0xFFF0, "  FFF0 00010002         DW 1,2,3\r\n"
+                                            "  FFF4 0003\r\n"},
+    {{"        DW 1,2,3"},          0xFFFE, "V FFFE 00010002         DW 1,2,3\r\n"
+                                            "* E r r o r   --------   :Value is out of range\r\n"},
     {{"        DB 1,2,3,4,5,300"},  0x0100, "V 0100 01020304         DB 1,2,3,4,5,300\r\n"
                                             "* E r r o r   --------   :Value is out of range\r\n"},
     {{"        MOV A,#UNDEF"},      0x0000, "U 0000 7400             MOV A,#UNDEF\r\n"
