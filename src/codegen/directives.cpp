@@ -125,8 +125,11 @@ void HandleOrg(Encoding& encoding) {
   encoding.directives.recordBreak = true;
 }
 
-// END [expression] - the operand, 0 when there is none, goes to the end record
+// END [expression] - the operand, 0 when there is none, goes to the end
+// record; S when a conditional block is still open (the source ends here all
+// the same)
 void HandleEnd(Encoding& encoding) {
+  if (encoding.directives.openBlocks != 0) RecordError(encoding.errors, ErrorLetter::kSyntax);
   const std::uint16_t start = encoding.statement.firstOperandValue;
   encoding.directives.endAddress = start;
   encoding.emission.lineAddress = start;
@@ -143,14 +146,31 @@ void HandleDs(Encoding& encoding) {
   encoding.directives.recordBreak = true;
 }
 
-// IF expression - skip while the value is 0
-void HandleIf(Encoding& encoding) { encoding.directives.skipping = encoding.statement.firstOperandValue == 0; }
+// IF expression - opens a block, skipped while the value is 0
+void HandleIf(Encoding& encoding) {
+  DirectiveState& d = encoding.directives;
+  ++d.openBlocks;
+  if (!d.Skipping() && encoding.statement.firstOperandValue == 0) d.skipFrom = d.openBlocks;
+}
 
-// ENDIF
-void HandleEndif(Encoding& encoding) { encoding.directives.skipping = false; }
+// ELSE - the other branch of the innermost open block; S without one
+void HandleElse(Encoding& encoding) {
+  DirectiveState& d = encoding.directives;
+  if (d.openBlocks == 0) return RecordError(encoding.errors, ErrorLetter::kSyntax);
+  if (!d.Skipping()) {
+    d.skipFrom = d.openBlocks;
+  } else if (d.skipFrom == d.openBlocks) {
+    d.skipFrom = 0;
+  }  // else inside a skipped block: all its branches stay skipped
+}
 
-// ELSE
-void HandleElse(Encoding& encoding) { encoding.directives.skipping = !encoding.directives.skipping; }
+// ENDIF - closes the innermost open block; S without one
+void HandleEndif(Encoding& encoding) {
+  DirectiveState& d = encoding.directives;
+  if (d.openBlocks == 0) return RecordError(encoding.errors, ErrorLetter::kSyntax);
+  if (d.skipFrom == d.openBlocks) d.skipFrom = 0;
+  --d.openBlocks;
+}
 
 // DB item {',' item} - strings and bytes
 void ReadDbItems(LineBuffer& line, Statement& statement, Emission& emission, const ExpressionScope& scope) {

@@ -15,11 +15,18 @@ struct DirectiveState {
   std::uint16_t endAddress = 0;  // operand of END, for the HEX end record
   bool endProcessed = false;     // END processed on this line: the pass ends after it
   bool recordBreak = false;      // ORG or DS on this line: the HEX data record ends here
-  bool skipping = false;         // IfSkip: conditional assembly off, kept from line to line
+  // Conditional assembly, kept from line to line: the IFs not yet closed by
+  // their ENDIF, and the one of them whose branch is being skipped (1 the
+  // outermost; 0 while assembling). Blocks inside a skipped one are skipped
+  // with all their branches.
+  std::uint32_t openBlocks = 0;
+  std::uint32_t skipFrom = 0;
 
+  bool Skipping() const { return skipFrom != 0; }  // IfSkip
   void StartPass() {
     endProcessed = false;
-    skipping = false;
+    openBlocks = 0;
+    skipFrom = 0;
   }
   void StartLine() { recordBreak = false; }
 };

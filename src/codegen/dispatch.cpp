@@ -105,7 +105,7 @@ void DispatchStatement(LineBuffer& line, Statement& statement, Emission& emissio
   if (statement.instructionClass == instruction_class::kCjne && emission.code.count == 2) {
     EncodeCompareTarget(line, statement, emission, scope);
   }
-  if (directives.skipping) emission.code.Clear();  // conditional assembly off: no bytes
+  if (directives.Skipping()) emission.code.Clear();  // conditional assembly off: no bytes
   AdvanceLocation(emission, scope.errors);
 }
 

@@ -190,42 +190,65 @@ TEST(DsTest, LabelGetsTheAddressBeforeTheReservation) {
   EXPECT_EQ(next.address, 0x0110);
 }
 
-TEST(ConditionalTest, OneBitStateMachine) {
-  struct Row {
-    bool skipping;
+// Blocks nest to any depth: a block inside a skipped block stays skipped
+// with all its branches; ELSE inverts only its own block; a stray ELSE or
+// ENDIF is S and changes nothing.
+TEST(ConditionalTest, BlocksNest) {
+  struct Step {
     std::string_view text;
     char letter;
     bool skippingAfter;
   };
-  const std::vector<Row> rows = {
-      {false, "IF 1",       ' ', false},
-      {false, "IF 0",       ' ', true},
-      {true,  "IF 1",       ' ', false},  // an IF in a skipped region counts
-      {true,  "IF 0",       ' ', true},
-      {true,  "IF 0FFFFH",  ' ', false},
-      {false, "IF 100H",    ' ', false},  // any value but 0 is true
-      {false, "ELSE",       ' ', true},   // also without an IF
-      {true,  "ELSE",       ' ', false},
-      {false, "ENDIF",      ' ', false},
-      {true,  "ENDIF",      ' ', false},
-      {true,  "IF",         'S', true},
-      {false, "IF",         'S', false},
-      {true,  "IF 8000H",   ' ', false},
-      {false, "IF 1,2",     'S', false},
-      {true,  "IF (1)",     'S', true},
-      {true,  "ELSE 1",     'S', true},
-      {false, "ELSE 1",     'S', false},
-      {true,  "ENDIF 0",    'S', true},
-      {true,  "ENDIF A",    'S', true},
+  const std::vector<std::vector<Step>> sequences = {
+      {{"IF 1", ' ', false}, {"ELSE", ' ', true}, {"ENDIF", ' ', false}},
+      {{"IF 0", ' ', true}, {"ELSE", ' ', false}, {"ENDIF", ' ', false}},
+      {{"IF 100H", ' ', false}, {"IF 0FFFFH", ' ', false}, {"IF 8000H", ' ', false}},  // any value but 0
+      {{"IF 0", ' ', true}, {"IF 1", ' ', true}, {"ELSE", ' ', true}, {"ENDIF", ' ', true},
+       {"ELSE", ' ', false}, {"ENDIF", ' ', false}},
+      {{"IF 1", ' ', false}, {"IF 0", ' ', true}, {"IF 1", ' ', true}, {"ENDIF", ' ', true},
+       {"ELSE", ' ', false}, {"ENDIF", ' ', false}, {"ELSE", ' ', true}, {"ENDIF", ' ', false}},
+      {{"ELSE", 'S', false}, {"ENDIF", 'S', false}, {"IF 0", ' ', true}, {"ENDIF", ' ', false},
+       {"ENDIF", 'S', false}},
+      {{"IF 0", ' ', true}, {"IF", 'S', true}, {"IF 1,2", 'S', true}, {"IF (1)", 'S', true},
+       {"ELSE 1", 'S', true}, {"ENDIF 0", 'S', true}, {"ENDIF A", 'S', true}, {"ENDIF", ' ', false}},
   };
-  for (const Row& row : rows) {
-    SCOPED_TRACE(std::string(row.text) + (row.skipping ? " while skipping" : ""));
+  for (const std::vector<Step>& steps : sequences) {
     testing::StatementRunner runner;
-    runner.Context().directives.skipping = row.skipping;
-    const testing::LineResult result = runner.Run(Indented(row.text));
-    EXPECT_EQ(result.letter, row.letter);
-    EXPECT_EQ(runner.Context().directives.skipping, row.skippingAfter);
+    std::string trace;
+    for (const Step& step : steps) {
+      trace += std::string(step.text) + " / ";
+      SCOPED_TRACE(trace);
+      const testing::LineResult result = runner.Run(Indented(step.text));
+      EXPECT_EQ(result.letter, step.letter);
+      EXPECT_EQ(runner.Context().directives.Skipping(), step.skippingAfter);
+    }
   }
+}
+
+// Ten levels deep, skipped from the third: nothing inside is assembled.
+TEST(ConditionalTest, DeepNestingSkipsEverythingBelowAFalseBlock) {
+  std::string source;
+  for (int level = 1; level <= 10; ++level) source += level == 3 ? "\tIF 0\r\n" : "\tIF 1\r\n";
+  source += "\tNOP\r\n";
+  for (int level = 10; level >= 1; --level) {
+    source += "\tELSE\r\n\tDB " + std::to_string(level) + "\r\n\tENDIF\r\n";
+  }
+  source += "\tEND\r\n";
+  const testing::AssemblyRun run = testing::Assemble(source, ".00Z");
+  EXPECT_EQ(run.status, kExitClean);
+  ASSERT_TRUE(run.hex.has_value());
+  const auto image = testing::ParseIntelHex(*run.hex);
+  ASSERT_TRUE(image.has_value());
+  EXPECT_EQ(image->memory, (std::map<std::uint32_t, std::uint8_t>{{0, 3}}));  // the ELSE of the third IF
+}
+
+TEST(ConditionalTest, EndWithABlockStillOpenIsMarkedAndStillEnds) {
+  const testing::AssemblyRun run = testing::Assemble("\tIF 1\r\n\tNOP\r\n\tEND\r\n\tNOP\r\n", ".0Z0");
+  EXPECT_EQ(run.status, kExitFaulty);
+  ASSERT_TRUE(run.prn.has_value());
+  EXPECT_NE(run.prn->find("S 0000                  END\r\n* E r r o r   --------   :Syntax error\r\n"),
+            std::string::npos)
+      << *run.prn;
 }
 
 TEST(ConditionalTest, SkippedRegionSuppressesOnlyBytes) {
@@ -398,7 +421,7 @@ std::vector<std::vector<PassLine>> RunPasses(const std::vector<std::string_view>
   for (std::uint8_t pass = 1; pass <= 2; ++pass) {
     runner.SetPass(pass);
     runner.SetLocation(0);
-    runner.Context().directives.skipping = false;
+    runner.Context().directives.StartPass();
     runner.Context().errors.count = 0;
     std::vector<PassLine>& out = passes.emplace_back();
     for (std::string_view line : lines) {

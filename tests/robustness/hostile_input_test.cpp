@@ -228,12 +228,12 @@ TEST(HostileSource, DeepBackwardEquChainIsResolvedInPassOne) {
   EXPECT_EQ(image->memory, (std::map<std::uint32_t, std::uint8_t>{{0, 0x90}, {1, 0x03}, {2, 0xE7}}));
 }
 
-TEST(HostileSource, IfWithoutEndifStillEndsAtEnd) {
+TEST(HostileSource, IfWithoutEndifStillEndsAtEndAndIsReported) {
   const AssemblyRun run = Assemble("\tIF\t0\r\n\tNOP\r\n\tEND\r\n");
-  EXPECT_EQ(run.status, kExitClean);
+  EXPECT_EQ(run.status, kExitFaulty);
   ASSERT_TRUE(run.hex);
   EXPECT_EQ(run.hex->substr(0, run.hex->find('\x1a')), ":00000001FF\r\n");
-  EXPECT_NE(run.console.find("NO ERROR(S) FOUND"), std::string::npos);
+  EXPECT_NE(run.console.find("1 ERROR(S) FOUND"), std::string::npos);
 }
 
 TEST(HostileSource, IfWithoutEndifOrEndAbortsAsMissingEnd) {
