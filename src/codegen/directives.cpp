@@ -14,6 +14,18 @@ namespace {
 
 bool IsItemEnd(std::uint8_t c) { return c == ',' || c == ';' || c == kCarriageReturn; }
 
+// Where the item from `start` ends: at CR, or at ',' or ';' outside
+// apostrophes.
+std::size_t ItemEnd(const LineBuffer& line, std::size_t start) {
+  bool insideQuotes = false;
+  std::size_t p = start;
+  for (;; ++p) {
+    const std::uint8_t c = line.chars[p];
+    if (c == kCarriageReturn || (!insideQuotes && IsItemEnd(c))) return p;
+    if (c == '\'') insideQuotes = !insideQuotes;
+  }
+}
+
 // Whether the statement has the operand form `key`; S when it has another.
 bool HasForm(Encoding& encoding, std::uint8_t key) {
   if (encoding.statement.Key() == key) return true;
@@ -27,8 +39,7 @@ bool HasForm(Encoding& encoding, std::uint8_t key) {
 std::uint16_t ReadExpressionItem(LineBuffer& line, Statement& statement, const ExpressionScope& scope,
                                  std::size_t start, std::size_t& end) {
   auto& text = line.chars;
-  end = start;
-  while (!IsItemEnd(text[end])) ++end;
+  end = ItemEnd(line, start);
   statement.ClearOperands();
   if (end == start) {  // empty item
     RecordError(scope.errors, ErrorLetter::kSyntax);
@@ -66,8 +77,9 @@ void EmitString(const LineBuffer& line, Emission& emission, std::size_t start, s
   }
 }
 
-// items -> item {',' item} ; shared by DB (strings allowed, one byte per
-// expression) and DW (expressions only, two bytes each)
+// items -> item {',' item} ; shared by DB (one byte per expression, quoted
+// texts byte by byte) and DW (two bytes each, high byte first; a quoted text
+// alone keeps its text order, low byte first)
 void ReadItems(LineBuffer& line, Statement& statement, Emission& emission, const ExpressionScope& scope,
                bool words) {
   ErrorState& errors = scope.errors;
@@ -79,34 +91,29 @@ void ReadItems(LineBuffer& line, Statement& statement, Emission& emission, const
   }
   for (;;) {
     std::size_t end = p;
-    bool stringItem = false;
-    if (!words && line.chars[p] == '\'') {
+    bool quotedText = false;  // a quoted text followed by the end of the item
+    if (line.chars[p] == '\'') {
       const std::size_t close = FindClosingQuote(line, p);
-      if (line.chars[close] == kCarriageReturn) {  // unclosed
+      if (line.chars[close] == kCarriageReturn && !words) {  // unclosed
         RecordError(errors, ErrorLetter::kSyntax);
         break;
       }
-      end = SkipBlanks(line, close + 1);
-      if (line.chars[end] != '.') {  // a quote directly before '.' is a term
-        if (!IsItemEnd(line.chars[end])) {
-          RecordError(errors, ErrorLetter::kSyntax);
-          break;
-        }
-        EmitString(line, emission, p, close);
-        stringItem = true;
+      if (line.chars[close] != kCarriageReturn) {
+        end = SkipBlanks(line, close + 1);
+        quotedText = IsItemEnd(line.chars[end]);
       }
+      if (quotedText && !words) EmitString(line, emission, p, close);
     }
-    if (!stringItem) {
+    if (words || !quotedText) {
       const std::uint16_t value = ReadExpressionItem(line, statement, scope, p, end);
       if (!words) {
         EmitByte(emission, CheckByte(value, errors));
-      } else if (statement.Flag(line_flag::kSlashOrQuote)) {  // characters in text order
+      } else if (quotedText) {  // the characters in text order
         EmitByte(emission, static_cast<std::uint8_t>(value & 0xFF));
         EmitByte(emission, static_cast<std::uint8_t>(value >> 8));
       } else {
         EmitWord(emission, value);
       }
-      statement.lineFlags &= static_cast<std::uint8_t>(~line_flag::kSlashOrQuote);
     }
     if (line.chars[end] != ',') break;  // ';' or the end of the line
     p = SkipBlanks(line, end + 1);

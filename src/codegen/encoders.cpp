@@ -118,7 +118,7 @@ void EncodeAccumulatorData(Encoding& e) {
 
 // direct,A: base+2
 void EncodeLogicalDirectA(Encoding& e) {
-  if (Marked(e, line_flag::kSlashOrQuote)) return Reject(e);
+  if (Marked(e, line_flag::kSlash)) return Reject(e);
   EmitByte(e.emission, Plus(e.statement.baseOpcode, 2));
   EmitChecked(e, e.statement.firstOperandValue);
 }
@@ -135,7 +135,7 @@ void EncodeLogicalDirectData(Encoding& e) {
 void EncodeCarryLogic(Encoding& e) {
   for (const CarryLogicOpcodes& row : kCarryLogic) {
     if (row.base != e.statement.baseOpcode) continue;
-    EmitByte(e.emission, Marked(e, line_flag::kSlashOrQuote) ? row.notBit : row.bit);
+    EmitByte(e.emission, Marked(e, line_flag::kSlash) ? row.notBit : row.bit);
     EmitChecked(e, e.statement.secondOperandValue);
     return;
   }
@@ -150,7 +150,7 @@ void EncodeStepRegister(Encoding& e) {
 }
 
 void EncodeStepDirect(Encoding& e) {
-  if (Marked(e, line_flag::kSlashOrQuote)) return Reject(e);
+  if (Marked(e, line_flag::kSlash)) return Reject(e);
   EmitByte(e.emission, StepOf(e).direct);
   EmitChecked(e, e.statement.firstOperandValue);
 }
@@ -165,7 +165,7 @@ void EncodeBitCarry(Encoding& e) { EmitByte(e.emission, BitOf(e).carry); }
 
 void EncodeBitDirect(Encoding& e) {
   const BitOpcodes& op = BitOf(e);
-  if (op.testsBitMarks && (Marked(e, line_flag::kFirstIndirect) || Marked(e, line_flag::kSlashOrQuote))) {
+  if (op.testsBitMarks && (Marked(e, line_flag::kFirstIndirect) || Marked(e, line_flag::kSlash))) {
     return Reject(e);
   }
   EmitByte(e.emission, op.bit);
@@ -200,7 +200,7 @@ void EncodeMoveRegisterData(Encoding& e) {
 
 // direct,A: F5H
 void EncodeMoveDirectA(Encoding& e) {
-  if (Marked(e, line_flag::kSlashOrQuote)) return Reject(e);
+  if (Marked(e, line_flag::kSlash)) return Reject(e);
   EmitByte(e.emission, 0xF5);
   EmitChecked(e, e.statement.firstOperandValue);
 }
@@ -215,7 +215,7 @@ void EncodeMoveDirectRegister(Encoding& e) {
 
 // direct,#data: 75H, destination, data  direct,direct: 85H, source, destination
 void EncodeMoveDirectData(Encoding& e) {
-  if (Marked(e, line_flag::kSlashOrQuote)) return Reject(e);
+  if (Marked(e, line_flag::kSlash)) return Reject(e);
   const Statement& st = e.statement;
   if (Marked(e, line_flag::kSecondImmediate)) {
     EmitByte(e.emission, 0x75);

@@ -15,13 +15,12 @@ bool Reject(ErrorState& errors) {
 }
 
 // The operand text from P: ends at CR, or at a blank, ',' or ';' outside
-// apostrophes. An apostrophe sets SlashOrQuote.
-std::size_t ScanOperand(const LineBuffer& line, Statement& statement, std::size_t p) {
+// apostrophes.
+std::size_t ScanOperand(const LineBuffer& line, std::size_t p) {
   bool insideQuotes = false;
   for (;; ++p) {
     const std::uint8_t c = line.chars[p];
     if (c == '\'') {
-      statement.lineFlags |= line_flag::kSlashOrQuote;
       insideQuotes = !insideQuotes;
     } else if (c == kCarriageReturn) {
       return p;
@@ -69,7 +68,7 @@ bool ParseOperands(const LineBuffer& line, Statement& statement, const Expressio
       switch (line.chars[p]) {
         case '#': statement.lineFlags |= line_flag::kSecondImmediate; ++p; break;
         case '@': statement.lineFlags |= line_flag::kSecondIndirect; ++p; break;
-        case '/': statement.lineFlags |= line_flag::kSlashOrQuote; ++p; break;
+        case '/': statement.lineFlags |= line_flag::kSlash; ++p; break;
         default: break;
       }
     } else if (c == ';' || c == kCarriageReturn) {
@@ -79,7 +78,7 @@ bool ParseOperands(const LineBuffer& line, Statement& statement, const Expressio
     }
 
     std::size_t start = p;
-    std::size_t end = ScanOperand(line, statement, p);
+    std::size_t end = ScanOperand(line, p);
     if (++count == 3) return Reject(errors);
 
     // An operand wholly in brackets: only the inside is classified, and

@@ -14,9 +14,9 @@ inline constexpr std::uint8_t kNoStatement = 0x40;      // blank or comment-only
 inline constexpr std::uint8_t kSecondIndirect = 0x20;   // '@' before the second operand
 inline constexpr std::uint8_t kSecondImmediate = 0x10;  // '#' before the second operand
 inline constexpr std::uint8_t kFirstIndirect = 0x02;    // '@' before an operand not after a comma
-inline constexpr std::uint8_t kSlashOrQuote = 0x01;     // '/' before the second, or an apostrophe
+inline constexpr std::uint8_t kSlash = 0x01;            // '/' before the second operand
 // The operand prefix marks, which every run of the operand step starts afresh.
-inline constexpr std::uint8_t kPrefixMarks = kFirstIndirect | kSecondImmediate | kSecondIndirect | kSlashOrQuote;
+inline constexpr std::uint8_t kPrefixMarks = kFirstIndirect | kSecondImmediate | kSecondIndirect | kSlash;
 }  // namespace line_flag
 
 // OperandCode: type in the high nibble, register number or subtype low.

@@ -114,16 +114,18 @@ bool ReadMnemonicField(const LineBuffer& line, Statement& statement, ErrorState&
   return true;
 }
 
-// CJNE first,second,third: cut at the second comma
+// CJNE first,second,third: cut at the second comma outside apostrophes
 void PreScanCjne(LineBuffer& line, Statement& statement, ErrorState& errors) {
   std::size_t p = statement.parsePosition;
+  bool insideQuotes = false;
   for (int commas = 0;; ++p) {
     const std::uint8_t c = line.chars[p];
-    if (c == kCarriageReturn || c == ';') {
+    if (c == kCarriageReturn || (c == ';' && !insideQuotes)) {
       RecordError(errors, ErrorLetter::kSyntax);
       return;
     }
-    if (c == ',' && ++commas == 2) break;
+    if (c == '\'') insideQuotes = !insideQuotes;
+    if (c == ',' && !insideQuotes && ++commas == 2) break;
   }
   Cut(line, statement, p);
 }

@@ -308,15 +308,28 @@ TEST(DbTest, StringItems) {
   });
 }
 
-TEST(DbTest, BadStringsStopTheReader) {
+TEST(DbTest, UnclosedStringsStopTheReader) {
   ExpectItems({
-      {"DB 1,'A'+1",        {0x01},       'S'},
-      {"DB 'AB' X",         {},           'S'},
       {"DB 'abc",           {},           'S'},
       {"DB 1,'abc",         {0x01},       'S'},
       {"DB 1,'''",          {0x01},       'S'},
-      {"DB 'A'2,3",         {},           'S'},
-      {"DB 1,2,'A'B,4",     {0x01, 0x02}, 'S'},
+  });
+}
+
+// A quoted text followed by anything but ',', ';' or the line end is an
+// expression, one byte like any other: its character constant and what
+// follows it.
+TEST(DbTest, AQuoteThatTheItemGoesOnFromIsAnExpression) {
+  ExpectItems({
+      {"DB 1,'A'+1",        {0x01, 0x42},       ' '},
+      {"DB 'A'+1",          {0x42},             ' '},
+      {"DB 'AB'+1",         {0x42},             'V'},  // 4242H
+      {"DB 'AB' X",         {0x00},             'S'},  // two operands
+      {"DB 'A'2,3",         {0x00, 0x03},       'S'},
+      {"DB 1,2,'A'B,4",     {0x01, 0x02, 0x00, 0x04}, 'S'},
+      {"DB 0+';',1",        {0x3B, 0x01},       ' '},  // ';' and ',' in quotes split nothing
+      {"DB 0+',',1",        {0x2C, 0x01},       ' '},
+      {"DB ',',';'",        {0x2C, 0x3B},       ' '},
   });
 }
 
@@ -328,13 +341,12 @@ TEST(DbTest, ExpressionItems) {
       {"DB -1",             {0xFF},             ' '},
       {"DB -256",           {0x00},             ' '},
       {"DB -257",           {0xFF},             'V'},
-      {"DB 8003H",          {0x03},             'V'},  // items take the value
+      {"DB 8003H",          {0x03},             'V'},  // a number
       {"DB (5)",            {0x05},             ' '},
       {"DB 1,2 ; a, b",     {0x01, 0x02},       ' '},
       {"DB 1;,2",           {0x01},             ' '},
       {"DB 1 , 2 ,3",       {0x01, 0x02, 0x03}, ' '},
       {"DB $",              {0x00},             'V'},  // 0100H
-      {"DB 'A'+1",          {},                 'S'},  // a string followed by '+'
   });
 }
 
@@ -361,8 +373,12 @@ TEST(DwTest, Words) {
       {"DW 1234H,'AB'",     {0x12, 0x34, 0x41, 0x42}, ' '},
       {"DW 'A'",            {0x41, 0x00},             ' '},
       {"DW 4142H",          {0x41, 0x42},             ' '},
-      {"DW 'AB'+1",         {0x42, 0x42},             ' '},
-      {"DW 'A',1",          {0x41, 0x00, 0x00, 0x01}, ' '},  // the mark is cleared per item
+      {"DW 'A'+1",          {0x00, 0x42},             ' '},  // a number: high byte first
+      {"DW 1234H+'A'",      {0x12, 0x75},             ' '},
+      {"DW 'A'*256",        {0x41, 0x00},             ' '},
+      {"DW 'AB' ;x",        {0x41, 0x42},             ' '},  // a quoted text alone: text order
+      {"DW ',',';'",        {0x2C, 0x00, 0x3B, 0x00}, ' '},
+      {"DW 'A',1",          {0x41, 0x00, 0x00, 0x01}, ' '},
       {"DW 1,'A'",          {0x00, 0x01, 0x41, 0x00}, ' '},
       {"DW ''''",           {0x27, 0x00},             ' '},
       {"DW 0FFFFH,-2",      {0xFF, 0xFF, 0xFF, 0xFE}, ' '},

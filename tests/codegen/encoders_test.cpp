@@ -100,12 +100,13 @@ TEST(LogicalEncoderTest, DirectDestinations) {
   ExpectCases({
       {"ORL 30H,A",     {0x42, 0x30},       ' '},
       {"XRL 30H,A",     {0x62, 0x30},       ' '},
-      {"ANL 'A',A",     {},                 'S'},
+      {"ANL 'A',A",     {0x52, 0x41},       ' '},  // a character constant is a number
       {"ANL 20H,#0FH",  {0x53, 0x20, 0x0F}, ' '},
       {"ORL 20H,#0FH",  {0x43, 0x20, 0x0F}, ' '},
       {"XRL 20H,#0FH",  {0x63, 0x20, 0x0F}, ' '},
       {"ANL 20H,0FH",   {},                 'S'},
-      {"XRL 20H,#'A'",  {0x63, 0x20, 0x41}, ' '},  // no quote test on this row
+      {"XRL 20H,#'A'",  {0x63, 0x20, 0x41}, ' '},
+      {"ORL 20H,/A",    {},                 'S'},  // a '/' before anything but a bit
       {"ANL 120H,#1",   {0x53, 0x20, 0x01}, 'V'},
   });
 }
@@ -120,6 +121,8 @@ TEST(LogicalEncoderTest, CarryWithBitChoosesByBaseAndSlash) {
       {"XRL C,/ACC.0",  {},           'S'},
       {"ANL AB,20H",    {0x82, 0x20}, ' '},  // any of C, AB, DPTR
       {"ANL C,300",     {0x82, 0x2C}, 'V'},
+      {"ANL C,'0'",     {0x82, 0x30}, ' '},  // a character constant is no '/'
+      {"ORL C,'0'",     {0x72, 0x30}, ' '},
   });
 }
 
@@ -132,7 +135,7 @@ TEST(IncrementEncoderTest, IncAndDec) {
       {"INC R0",    {0x08},       ' '},
       {"INC R7",    {0x0F},       ' '},
       {"INC 30H",   {0x05, 0x30}, ' '},
-      {"INC 'A'",   {},           'S'},
+      {"INC 'A'",   {0x05, 0x41}, ' '},
       {"INC 300",   {0x05, 0x2C}, 'V'},
       {"INC DPTR",  {0xA3},       ' '},
       {"INC C",     {0xA3},       ' '},
@@ -142,7 +145,7 @@ TEST(IncrementEncoderTest, IncAndDec) {
       {"DEC @R7",   {},           'S'},
       {"DEC R4",    {0x1C},       ' '},
       {"DEC 30H",   {0x15, 0x30}, ' '},
-      {"DEC 'A'",   {},           'S'},
+      {"DEC 'A'",   {0x15, 0x41}, ' '},
       {"DEC DPTR",  {},           'S'},
       {"INC A,R0",  {},           'S'},
   });
@@ -155,12 +158,12 @@ TEST(BitEncoderTest, ClrCplSetb) {
       {"CLR AB",      {0xC3},       ' '},
       {"CLR 20H.1",   {0xC2, 0x01}, ' '},
       {"CLR @20H",    {},           'S'},
-      {"CLR 'A'",     {},           'S'},
+      {"CLR 'A'",     {0xC2, 0x41}, ' '},
       {"CPL A",       {0xF4},       ' '},
       {"CPL C",       {0xB3},       ' '},
       {"CPL 7FH",     {0xB2, 0x7F}, ' '},
       {"CPL @7FH",    {},           'S'},
-      {"CPL 'A'",     {},           'S'},
+      {"CPL 'A'",     {0xB2, 0x41}, ' '},
       {"SETB C",      {0xD3},       ' '},
       {"SETB 20H",    {0xD2, 0x20}, ' '},
       {"SETB @20H",   {0xD2, 0x20}, ' '},  // SETB tests no mark
@@ -198,13 +201,15 @@ TEST(MoveEncoderTest, AccumulatorAndRegisterForms) {
 TEST(MoveEncoderTest, DirectBitAndDptrForms) {
   ExpectCases({
       {"MOV 30H,A",         {0xF5, 0x30},       ' '},
-      {"MOV 'A',A",         {},                 'S'},
+      {"MOV 'A',A",         {0xF5, 0x41},       ' '},
       {"MOV 30H,@R1",       {0x87, 0x30},       ' '},
       {"MOV 30H,@R4",       {},                 'S'},
       {"MOV 30H,R2",        {0x8A, 0x30},       ' '},
       {"MOV 30H,#40H",      {0x75, 0x30, 0x40}, ' '},
-      {"MOV 30H,#'A'",      {},                 'S'},
-      {"MOV 'A',#1",        {},                 'S'},
+      {"MOV 30H,#'A'",      {0x75, 0x30, 0x41}, ' '},
+      {"MOV 'A',#1",        {0x75, 0x41, 0x01}, ' '},
+      {"MOV 40H,'0'",       {0x85, 0x30, 0x40}, ' '},
+      {"MOV 30H,/40H",      {},                 'S'},  // a '/' before anything but a bit
       {"MOV 30H,40H",       {0x85, 0x40, 0x30}, ' '},
       {"MOV 130H,240H",     {0x85, 0x40, 0x30}, 'V'},
       {"MOV DPTR,#1234H",   {0x90, 0x12, 0x34}, ' '},
@@ -443,8 +448,6 @@ TEST(CompareJumpEncoderTest, Failures) {
       {"CJNE 30H,#1,$",     {},                 'S', 0x0200},
       {"CJNE A,#5",         {},                 'S', 0x0200},  // only one comma
       {"CJNE R0,#5",        {},                 'S', 0x0200},
-      {"CJNE A,#',',$",     {},                 'S', 0x0200},  // cut inside the quotes
-      {"CJNE A,#';',$",     {},                 'S', 0x0200},
       // The third operand cannot be read: three bytes, the offset 00H.
       {"CJNE A,#1,$ $",     {0xB4, 0x01, 0x00}, 'S', 0x0200},
       {"CJNE A,#1,",        {0xB4, 0x01, 0x00}, 'S', 0x0200},

@@ -61,10 +61,11 @@ const ClassifyCase kClassifyCases[] = {
     {"  MOVX A,@DPTR",          0x10, 0x32,  0x20,      0,      0,      ' '},
     {"  MOVX @DPTR,A",          0x32, 0x10,  0x02,      0,      0,      ' '},
     {"  ANL C,/ACC.7",          0x31, 0x60,  0x01,      0,      0xE7,   ' '},
-    {"  MOV A,#','",            0x10, 0x60,  0x11,      0,      0x2C,   ' '},
-    {"  MOV A,#';'",            0x10, 0x60,  0x11,      0,      0x3B,   ' '},
-    {"  MOV A,#' '",            0x10, 0x60,  0x11,      0,      0x20,   ' '},
-    {"  MOV 30H,'A'",           0x60, 0x60,  0x01,      0x30,   0x41,   'S'},  // a quote in MOV direct,direct
+    {"  MOV A,#','",            0x10, 0x60,  0x10,      0,      0x2C,   ' '},
+    {"  MOV A,#';'",            0x10, 0x60,  0x10,      0,      0x3B,   ' '},
+    {"  MOV A,#' '",            0x10, 0x60,  0x10,      0,      0x20,   ' '},
+    {"  MOV 30H,'A'",           0x60, 0x60,  0x00,      0x30,   0x41,   ' '},  // a quote is no mark
+    {"  ANL C,'0'",             0x31, 0x60,  0x00,      0,      0x30,   ' '},
     {"  MOV A,AB1",             0x10, 0x60,  0x00,      0,      5,      ' '},
     {"  MOV A,R0_X",            0x10, 0x60,  0x00,      0,      6,      ' '},
     {"  MOV A,A?",              0x10, 0x60,  0x00,      0,      7,      ' '},
@@ -210,7 +211,7 @@ TEST_F(OperandsTest, ApostropheBehindAReservedNameMakesAnExpression) {
   for (const char* line : {"  MOV A,C'", "  MOV A,A'", "  MOV A,R0'"}) {
     const testing::LineResult result = runner_.Run(line);
     EXPECT_EQ(runner_.Context().statement.secondOperandCode, operand_code::kExpression) << line;
-    EXPECT_TRUE(runner_.Context().statement.Flag(line_flag::kSlashOrQuote)) << line;
+    EXPECT_FALSE(runner_.Context().statement.Flag(line_flag::kSlash)) << line;
     EXPECT_NE(result.letter, 'S') << line;
   }
 }

@@ -178,8 +178,10 @@ const PreScanCase kPreScanCases[] = {
     {"  CJNE",                    {},                      'S'},
     {"  CJNE A,@R0,$",            {},                      'S'},  // no pattern A,@R0
     {"  CJNE R0,A,$",             {},                      'S'},
-    {"  CJNE A,#',',$",           {},                      'S'},  // cut inside the quotes
-    {"  CJNE A,#';',$",           {},                      'S'},  // ';' ends the scan
+    {"  CJNE A,#',',$",           {0xB4, 0x2C, 0xFD},      ' '},  // a quoted ',' is no comma
+    {"  CJNE A,#';',$",           {0xB4, 0x3B, 0xFD},      ' '},  // nor a quoted ';' a comment
+    {"  CJNE A,#'''',$",         {0xB4, 0x27, 0xFD},      ' '},
+    {"  CJNE A,#'x;",             {},                      'S'},  // unclosed
     {"  CJNE A,#(5,$",            {},                      'B'},  // the operand step fails
     {"  CJNE A,R0+1,$",           {},                      'S'},
     {"  MOVC A,@A+DPTR",          {0x93},                  ' '},
