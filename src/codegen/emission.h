@@ -1,6 +1,7 @@
 // emission.h - a line's object bytes and the location counter
 #pragma once
 
+#include <bitset>
 #include <cstdint>
 
 #include "core/error_letter.h"
@@ -9,13 +10,18 @@
 namespace trevanik {
 
 // The bytes of the current line and where they lie. The location counter
-// lives for a pass; the line's bytes and its address are reset per line.
+// and the map of filled addresses live for a pass; the line's bytes and its
+// address are reset per line.
 struct Emission {
   LineCode code;
   std::uint16_t locationCounter = 0;  // address of the next statement
   std::uint16_t lineAddress = 0;      // address shown for the line
+  std::bitset<0x10000> filled;        // addresses that received a byte in this pass
 
-  void StartPass() { locationCounter = 0; }
+  void StartPass() {
+    locationCounter = 0;
+    filled.reset();
+  }
   void StartLine() {
     code.Clear();
     lineAddress = locationCounter;
@@ -33,8 +39,10 @@ std::uint8_t RelativeOffset(const Emission& emission, std::uint16_t target, std:
                             ErrorState& errors);
 // Whether `size` bytes from `address` run beyond FFFFH, the top of memory.
 constexpr bool RunsOffTheTop(std::uint16_t address, std::size_t size) { return address + size > 0x10000; }
-// LocationCounter += the line's byte count, once per statement; V when the
-// bytes would run beyond the top of memory (the counter wraps).
+// LocationCounter += the line's byte count, once per statement, the bytes'
+// addresses marked filled. V when the bytes run beyond the top of memory
+// (the counter wraps); D when one falls on an address filled before in the
+// pass. The bytes stay either way.
 void AdvanceLocation(Emission& emission, ErrorState& errors);
 
 }  // namespace trevanik

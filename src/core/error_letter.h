@@ -29,6 +29,7 @@ enum class ErrorLetter : std::uint8_t {
   kReservedWord,         // W
   kRange,                // R
   kLineTooLong,          // L
+  kOverlap,              // D
   kCount
 };
 
@@ -55,6 +56,7 @@ inline constexpr std::array<ErrorLetterEntry, static_cast<std::size_t>(ErrorLett
     {ErrorLetter::kReservedWord,         'W',    "Reserved word used as symbol"},
     {ErrorLetter::kRange,                'R',    "Target not within range"},
     {ErrorLetter::kLineTooLong,          'L',    "Line too long"},
+    {ErrorLetter::kOverlap,              'D',    "Code overlaps earlier code"},
 }};
 
 constexpr bool ErrorLettersInOrder() {

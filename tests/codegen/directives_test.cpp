@@ -654,5 +654,28 @@ TEST(WholeRunTest, OrgAndDsPlaceTheBytes) {
   EXPECT_EQ(image->memory.size(), 4u);
 }
 
+// Code never overwrites code: a byte on an address that already received
+// one in the pass is D, and the bytes still go out. Space that DS only
+// reserved is not code.
+TEST(OverlapTest, CodeOnCodeIsMarked) {
+  const testing::AssemblyRun run = testing::Assemble(
+      "\tORG\t0\r\n\tLJMP\tMAIN\r\n\tNOP\r\n\tORG\t3\r\n\tRETI\r\n"  // the vector over the NOP
+      "\tORG\t10H\r\n\tDS\t4\r\n\tORG\t10H\r\n\tDB\t1,2,3,4\r\n"        // reserved only: no overlap
+      "\tDS\t-2\r\n\tDB\t5\r\n"                                                  // DS moved back: overlap
+      "\tORG\t20H\r\nMAIN:\tSJMP\tMAIN\r\n\tEND\r\n",
+      ".000");
+  EXPECT_EQ(run.status, kExitFaulty);
+  ASSERT_TRUE(run.prn.has_value() && run.hex.has_value());
+  EXPECT_NE(run.prn->find("D 0003 32               RETI\r\n* E r r o r   --------   :Code overlaps earlier code\r\n"),
+            std::string::npos)
+      << *run.prn;
+  EXPECT_NE(run.prn->find("  0010 01020304         DB      1,2,3,4\r\n"), std::string::npos);
+  EXPECT_NE(run.prn->find("D 0012 05               DB      5\r\n"), std::string::npos);
+  EXPECT_NE(run.console.find("2 ERROR(S) FOUND"), std::string::npos);
+  const auto image = testing::ParseIntelHex(*run.hex);
+  ASSERT_TRUE(image.has_value());
+  EXPECT_EQ(image->memory.at(3), 0x32);  // the bytes are emitted as written
+}
+
 }  // namespace
 }  // namespace trevanik

@@ -480,7 +480,9 @@ class RegisterEquateTest : public ::testing::Test {
     ASSERT_EQ(runner_.Run("HIGHREG EQU R7").letter, ' ');
     runner_.SetPass(3);
   }
+  // Each statement on its own, as the first of a pass 3 at `location`.
   testing::LineResult Run(std::string_view text, std::uint16_t location = 0x0100) {
+    runner_.SetPass(3);
     runner_.SetLocation(location);
     return runner_.Run(" " + std::string(text));
   }

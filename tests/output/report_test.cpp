@@ -42,7 +42,7 @@ TEST(ErrorLetters, EveryLetterHasItsText) {
       {'S', "Syntax error"},                  {'U', "Undefined symbol referenced"},
       {'V', "Value is out of range"},         {'Z', "Division by zero attempted"},
       {'W', "Reserved word used as symbol"},  {'R', "Target not within range"},
-      {'L', "Line too long"},
+      {'L', "Line too long"},                 {'D', "Code overlaps earlier code"},
   };
   for (const Case& c : cases) {
     const auto entry = std::find_if(kErrorLetters.begin(), kErrorLetters.end(),

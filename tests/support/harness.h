@@ -55,7 +55,11 @@ class StatementRunner {
   // Runs `text` (one line, no line end) through the real line steps, from
   // the label field to the dispatch, in the given pass.
   LineResult Run(std::string_view text);
-  void SetPass(std::uint8_t pass) { ctx_.driver.passNumber = pass; }
+  // A new pass: no address holds code yet.
+  void SetPass(std::uint8_t pass) {
+    ctx_.driver.passNumber = pass;
+    ctx_.emission.filled.reset();
+  }
   void SetLocation(std::uint16_t location) { ctx_.emission.locationCounter = location; }
   RunContext& Context() { return ctx_; }
   MemoryOs& Os() { return os_; }
