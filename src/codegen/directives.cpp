@@ -34,8 +34,10 @@ bool HasForm(Encoding& encoding, std::uint8_t key) {
 }
 
 // The value of one expression item from `start` up to the next ',' ';' or
-// CR (left in `end`), or 0 with S when it is empty or cannot be parsed. A
-// comma ending the item is cut for the operand step and written back.
+// CR outside quotes (left in `end`), or 0 with S when it is empty, cannot
+// be parsed, or is no value at all: a register, a register equate, an '@'
+// form, C, AB or DPTR. A comma ending the item is cut for the operand step
+// and written back.
 std::uint16_t ReadExpressionItem(LineBuffer& line, Statement& statement, const ExpressionScope& scope,
                                  std::size_t start, std::size_t& end) {
   auto& text = line.chars;
@@ -50,7 +52,15 @@ std::uint16_t ReadExpressionItem(LineBuffer& line, Statement& statement, const E
   statement.parsePosition = start;
   const bool parsed = ParseOperands(line, statement, scope);
   if (cut) text[end] = ',';
-  return parsed ? statement.firstOperandValue : 0;
+  if (!parsed) return 0;
+  const std::uint8_t code = statement.firstOperandCode;  // kNone: an expression wholly in brackets
+  const bool value = (code == operand_code::kExpression || code == operand_code::kNone) &&
+                     !statement.Flag(line_flag::kFirstIndirect) && !statement.firstFromRegisterEquate;
+  if (!value) {
+    RecordError(scope.errors, ErrorLetter::kSyntax);
+    return 0;
+  }
+  return statement.firstOperandValue;
 }
 
 // Where a string item starting with the apostrophe at `start` closes, or

@@ -363,8 +363,40 @@ TEST(DbTest, EmptyAndUnreadableItems) {
       {"DB ;x",           {0x00},             'S'},
       {"DB 1 2,3",        {0x00, 0x03},       'S'},
       {"DB #5,6",         {0x00, 0x06},       'I'},  // '#' is no prefix here
-      {"DB 1,R0+1,2",     {0x01, 0x01, 0x02}, ' '},  // a compound item gives its value
+      {"DB 1,R0+1,2",     {0x01, 0x00, 0x02}, 'S'},  // a compound operand is no value
   });
+}
+
+// An item is a value: registers, register equates, '@' forms, C, AB and
+// DPTR are S and take their byte or word with the value 0.
+TEST(DbTest, ItemsThatAreNoValueAreSyntaxErrors) {
+  testing::StatementRunner runner;
+  runner.SetPass(1);
+  ASSERT_EQ(runner.Run("COUNT EQU R3").letter, ' ');
+  struct Row {
+    const char* line;
+    Bytes bytes;
+  };
+  const Row rows[] = {
+      {"  DB A",         {0x00}},
+      {"  DB R3",        {0x00}},
+      {"  DB COUNT",     {0x00}},
+      {"  DB COUNT+1",   {0x00}},
+      {"  DB @R0",       {0x00}},
+      {"  DB @5",        {0x00}},
+      {"  DB C,AB",      {0x00, 0x00}},
+      {"  DW DPTR",      {0x00, 0x00}},
+      {"  DW 1,@R1,2",   {0x00, 0x01, 0x00, 0x00, 0x00, 0x02}},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.line);
+    runner.SetPass(3);
+    const testing::LineResult result = runner.Run(row.line);
+    EXPECT_EQ(result.bytes, row.bytes);
+    EXPECT_EQ(result.letter, 'S');
+  }
+  runner.SetPass(3);
+  EXPECT_EQ(runner.Run("  DB (5),5").bytes, (Bytes{0x05, 0x05}));  // values in brackets are values
 }
 
 TEST(DwTest, Words) {
