@@ -80,6 +80,8 @@ constexpr std::string_view kEarlyEnds[] = {
     "\r\nASSEMBLY TERMINATED BY USER ",
     "\r\nCANNOT WRITE PROG.HEX - Assembly aborted\r\n",
     "\r\nCANNOT WRITE PROG.PRN - Assembly aborted\r\n",
+    "\r\nPHASE ERRORS DO NOT SETTLE - HEX file deleted\r\n",
+    "\r\nPHASE ERRORS DO NOT SETTLE\r\n",
 };
 
 using Files = MemoryOs::FileSnapshot;
@@ -150,7 +152,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     slot = &contents;
   }
 
-  const ObservedAssembly run = ObserveAssembly(source, hex != nullptr);
+  const ObservedAssembly run = ObserveAssembly(source);
   CheckPasses(run, source);
   if (hex != nullptr) {
     std::string why;
@@ -171,6 +173,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Require(known, "an early end without its message", console.substr(console.size() > 300 ? console.size() - 300 : 0));
     if (std::string_view(console).ends_with(kEarlyEnds[4])) Require(hex == nullptr, "a HEX file that could not be written is left");
     if (std::string_view(console).ends_with(kEarlyEnds[5])) Require(prn == nullptr, "a listing that could not be written is left");
+    if (std::string_view(console).ends_with(kEarlyEnds[6])) Require(hex == nullptr && !run.settled, "an unsettled HEX file is left");
   } else {
     Require(run.abortedInPass == 0, "a completed run of a source without END");
     Require(status == ExpectedStatus(run), "wrong exit status", std::to_string(status));

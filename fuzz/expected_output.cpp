@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
+#include <utility>
 
 #include "driver/program_flow.h"
 #include "driver/run_context.h"
@@ -32,7 +33,7 @@ constexpr MessageEntry kMessages[] = {
     {'S', "Syntax error"},                {'U', "Undefined symbol referenced"},
     {'V', "Value is out of range"},       {'Z', "Division by zero attempted"},
     {'W', "Reserved word used as symbol"}, {'R', "Target not within range"},
-    {'L', "Line too long"},
+    {'L', "Line too long"},               {'D', "Code overlaps earlier code"},
 };
 
 std::string_view TextOf(char letter) {
@@ -56,7 +57,7 @@ void AppendHexWord(std::string& out, std::uint16_t word) {
 std::vector<ObservedSymbol> Snapshot(const SymbolTable& table) {
   std::vector<ObservedSymbol> symbols;
   for (const SymbolTable::Entry* entry : table.InOrder()) {
-    symbols.push_back({entry->name, entry->data.value, entry->data.flags});
+    symbols.push_back({entry->name, entry->data.value, entry->data.flags, entry->data.registerEquate});
   }
   return symbols;
 }
@@ -229,7 +230,7 @@ void Require(bool condition, std::string_view what, std::string_view detail) {
   std::abort();
 }
 
-ObservedAssembly ObserveAssembly(std::string_view source, bool withPass2) {
+ObservedAssembly ObserveAssembly(std::string_view source) {
   MemoryOs os;
   os.AddFile(0, "PROG.H51", source);
   RunContext ctx(os);
@@ -248,17 +249,31 @@ ObservedAssembly ObserveAssembly(std::string_view source, bool withPass2) {
       run.abortedInPass = 1;
       return run;
     }
-    for (std::uint8_t pass = 2; pass <= 3; ++pass) {
-      if (pass == 2 && !withPass2) continue;
-      (pass == 2 ? run.beforePass2 : run.beforePass3) = Snapshot(ctx.symbols);
+    std::vector<SymbolData> start = ctx.symbols.State();
+    while (!run.settled && run.pass2Runs < 16) {
+      ++run.pass2Runs;
+      run.beforePass2 = Snapshot(ctx.symbols);
+      run.passes[1] = ObservedPass{};
       file.record = 0;
       os.FileOpen(file);
-      ObservePass(ctx, pass, run.passes[pass - 1]);
+      ObservePass(ctx, 2, run.passes[1]);
       os.FileClose(file);
-      if (!run.passes[pass - 1].endProcessed) {
-        run.abortedInPass = pass;
+      if (!run.passes[1].endProcessed) {
+        run.abortedInPass = 2;
         return run;
       }
+      std::vector<SymbolData> end = ctx.symbols.State();
+      run.settled = end == start;
+      start = std::move(end);
+    }
+    run.beforePass3 = Snapshot(ctx.symbols);
+    file.record = 0;
+    os.FileOpen(file);
+    ObservePass(ctx, 3, run.passes[2]);
+    os.FileClose(file);
+    if (!run.passes[2].endProcessed) {
+      run.abortedInPass = 3;
+      return run;
     }
     run.afterPass3 = Snapshot(ctx.symbols);
   } catch (const ProgramEnd& end) {
@@ -362,8 +377,12 @@ std::string ExpectedDiagnostics(const ObservedAssembly& run, std::string_view so
   return out;
 }
 
+std::string_view UnsettledMessage(bool withHex) {
+  return withHex ? "\r\nPHASE ERRORS DO NOT SETTLE - HEX file deleted\r\n" : "\r\nPHASE ERRORS DO NOT SETTLE\r\n";
+}
+
 int ExpectedStatus(const ObservedAssembly& run) {
-  if (run.abortedInPass != 0) return kExitAborted;
+  if (run.abortedInPass != 0 || !run.settled) return kExitAborted;
   return run.passes[2].errorCount == 0 ? kExitClean : kExitFaulty;
 }
 
@@ -396,14 +415,21 @@ void CheckPasses(const ObservedAssembly& run, std::string_view source) {
     Require(IsSubsequence(visibleLines, visibleSource), "the lines hold characters the source does not",
             visibleLines);
   }
-  // Passes that start from the same symbol values must assemble alike.
+  // Pass 2 runs until its symbols settle; passes that start from the same
+  // symbol values must assemble alike.
+  Require(run.pass2Runs >= 1 || run.abortedInPass == 1, "pass 2 never ran");
+  Require(run.settled || run.pass2Runs == 16 || run.abortedInPass != 0, "pass 2 stopped before its symbols settled");
+  if (run.settled && run.abortedInPass == 0) {
+    Require(run.beforePass2 == run.beforePass3, "pass 3 began with other symbols than the last run of pass 2");
+  }
   const ObservedPass& pass2 = run.passes[1];
   const ObservedPass& pass3 = run.passes[2];
   if (pass2.ran && pass3.ran && pass2.endProcessed && pass3.endProcessed) {
     auto sameValues = [](const std::vector<ObservedSymbol>& a, const std::vector<ObservedSymbol>& b) {
       if (a.size() != b.size()) return false;
       for (std::size_t i = 0; i < a.size(); ++i) {
-        if (a[i].name != b[i].name || a[i].value != b[i].value || (a[i].flags & 3) != (b[i].flags & 3)) {
+        if (a[i].name != b[i].name || a[i].value != b[i].value || (a[i].flags & 3) != (b[i].flags & 3) ||
+            a[i].registerEquate != b[i].registerEquate) {
           return false;
         }
       }

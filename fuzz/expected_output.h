@@ -49,18 +49,25 @@ struct ObservedSymbol {
   std::string name;
   std::uint16_t value = 0;
   std::uint8_t flags = 0;
+  bool registerEquate = false;
   bool operator==(const ObservedSymbol&) const = default;
 };
 
 struct ObservedAssembly {
-  std::array<ObservedPass, 3> passes;
+  std::array<ObservedPass, 3> passes;  // passes[1]: the last run of pass 2
   int abortedInPass = 0;  // 0: all passes ended at END
-  std::vector<ObservedSymbol> beforePass2, beforePass3, afterPass3;
+  int pass2Runs = 0;      // pass 2 runs until it ends with the symbols it began with
+  bool settled = false;   // it did, within 16 runs
+  std::vector<ObservedSymbol> beforePass2, beforePass3, afterPass3;  // beforePass2: of the last run
 };
 
-// Runs the passes of the program on `source` (PROG.H51 on drive 0); pass 2
-// only when `withPass2` (the HEX option is not Z).
-ObservedAssembly ObserveAssembly(std::string_view source, bool withPass2);
+// Runs the passes of the program on `source` (PROG.H51 on drive 0): pass 1,
+// the runs of pass 2 (which the program makes also when it writes no HEX
+// file) and pass 3.
+ObservedAssembly ObserveAssembly(std::string_view source);
+
+// What the console shows after the summary when pass 2 did not settle.
+std::string_view UnsettledMessage(bool withHex);
 
 // The HEX file pass 2 must write, padding included.
 std::string ExpectedHexFile(const ObservedPass& pass2);

@@ -61,7 +61,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
 
   const bool withHex = hexLetter != 'Z';
-  const ObservedAssembly run = ObserveAssembly(source, withHex);
+  const ObservedAssembly run = ObserveAssembly(source);
   CheckPasses(run, source);
 
   Require(status == 0 || status == 1 || status == 2, "exit status outside 0..2", std::to_string(status));
@@ -71,7 +71,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   Require(os.FileContents(0, "PROG.H51") == source, "the source was changed");
 
   // The files on the drive: the source, and the outputs of passes that ended.
-  const bool hexKept = withHex && run.abortedInPass != 1 && run.abortedInPass != 2;
+  const bool hexKept = withHex && run.abortedInPass != 1 && run.abortedInPass != 2 &&
+                       (run.settled || run.abortedInPass == 3);
   const bool prnKept = prnLetter == '0' && run.abortedInPass == 0;
   std::vector<std::string> names{"PROG.H51"};
   if (hexKept) names.push_back("PROG.HEX");
@@ -106,6 +107,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       if (prnLetter == 'X') console += ExpectedListing(run, ListingTo::kConsole);
       if (prnLetter == 'Z') console += ExpectedListing(run, ListingTo::kNowhere);
       console += run.abortedInPass == 3 ? std::string(kNoEnd) : ExpectedSummary(run);
+      if (run.abortedInPass == 0 && !run.settled) console += UnsettledMessage(withHex);
     }
   }
   Require(os.Console() == console, "the console differs", os.Console());

@@ -2,6 +2,8 @@
 #include "driver/program_flow.h"
 
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "codegen/directives.h"
 #include "codegen/dispatch.h"
@@ -53,10 +55,16 @@ void ReportDiagnostic(RunContext& ctx) {
   ctx.os.DiagnosticText(text);
 }
 
+// Whether this run of pass 2 writes the HEX file (with the option Z the
+// runs are silent: nothing written, nothing shown, no key looked at).
+bool WritesHexFile(const RunContext& ctx) { return ctx.driver.options.hexDestination != kNoFile; }
+
 void WriteLineOutput(RunContext& ctx) {
   const FinishedLine line = FinishLine(ctx);
   switch (ctx.driver.passNumber) {
-    case 2: HexLineStep(line, ctx.hex, ctx.output); break;
+    case 2:
+      if (WritesHexFile(ctx)) HexLineStep(line, ctx.hex, ctx.output);
+      break;
     case 3:
       if (ctx.listingTarget) {
         ListLine(line, ctx.source.line, ctx.listing, *ctx.listingTarget);
@@ -101,6 +109,38 @@ int EndOnOutputFailure(RunContext& ctx) {
 }
 
 bool IsDrive(std::uint8_t destination) { return destination < kDriveCount; }
+
+// Pass 2 runs again until it ends with the symbol state it started with, so
+// that pass 3 assembles every line as the HEX file has it; at most this
+// many runs in all.
+constexpr int kMostPass2Runs = 16;
+
+// The runs of pass 2; answers whether the symbol state settled.
+bool RunPass2UntilSettled(RunContext& ctx) {
+  if (WritesHexFile(ctx)) ShowProgress(ctx, "PASS # 2 - PRODUCING [HEX] FILE\r\n");
+  std::vector<SymbolData> start = ctx.symbols.State();
+  for (int run = 1; run <= kMostPass2Runs; ++run) {
+    ReopenSource(ctx);
+    RunPass(ctx, 2);
+    CloseSource(ctx);
+    std::vector<SymbolData> end = ctx.symbols.State();
+    if (end == start) return true;
+    start = std::move(end);
+  }
+  return false;
+}
+
+// A HEX file that differs from the listing may not stand.
+int EndUnsettled(RunContext& ctx) {
+  if (WritesHexFile(ctx)) {
+    FileHandle hex = OutputName(ctx.source.file, "HEX", ctx.driver.options.hexDestination);
+    ctx.os.FileDelete(hex);
+    ctx.os.ConsoleText("\r\nPHASE ERRORS DO NOT SETTLE - HEX file deleted\r\n");
+  } else {
+    ctx.os.ConsoleText("\r\nPHASE ERRORS DO NOT SETTLE\r\n");
+  }
+  return kExitAborted;
+}
 
 ListingTarget::Kind TargetKindOf(std::uint8_t prnDestination) {
   switch (prnDestination) {
@@ -187,7 +227,10 @@ void RunPass(RunContext& ctx, std::uint8_t passNumber) {
     const bool lastLine = ReadLine(ctx.source, ctx.os, ctx.errors);
     ProcessStatement(ctx);
     WriteLineOutput(ctx);
-    if (passNumber >= 2 && ctx.os.KeyWaiting() && ctx.os.KeyRaw() == kControlC) throw UserTermination{true};
+    const bool silent = passNumber == 2 && !WritesHexFile(ctx);
+    if (passNumber >= 2 && !silent && ctx.os.KeyWaiting() && ctx.os.KeyRaw() == kControlC) {
+      throw UserTermination{true};
+    }
     if (ctx.directives.endProcessed) return;  // END on the last line too
     if (lastLine) {
       ctx.output.Delete();  // only a source that went away between passes has one
@@ -210,13 +253,7 @@ int RunAssembler(OsServices& os, const RunSettings& settings) {
     RunPass(ctx, 1);
     CloseSource(ctx);
 
-    ctx.driver.passNumber = 2;
-    if (ctx.driver.options.hexDestination != kNoFile) {
-      ReopenSource(ctx);
-      ShowProgress(ctx, "PASS # 2 - PRODUCING [HEX] FILE\r\n");
-      RunPass(ctx, 2);
-      CloseSource(ctx);
-    }
+    const bool settled = RunPass2UntilSettled(ctx);
 
     ctx.driver.passNumber = 3;
     ReopenSource(ctx);
@@ -230,7 +267,7 @@ int RunAssembler(OsServices& os, const RunSettings& settings) {
     }
     ListingTarget console(ListingTarget::Kind::kConsole, ctx.os, ctx.output);
     PrintSummary(console, ctx.errors.count, Clock(ctx));
-    status = ctx.errors.count == 0 ? kExitClean : kExitFaulty;
+    status = !settled ? EndUnsettled(ctx) : ctx.errors.count == 0 ? kExitClean : kExitFaulty;
   } catch (const ProgramEnd& end) {
     status = end.status;
   } catch (const UserTermination& termination) {

@@ -14,6 +14,12 @@
 namespace trevanik {
 namespace {
 
+std::size_t Occurrences(std::string_view text, std::string_view part) {
+  std::size_t n = 0;
+  for (std::size_t at = text.find(part); at != std::string_view::npos; at = text.find(part, at + 1)) ++n;
+  return n;
+}
+
 using Bytes = std::vector<std::uint8_t>;
 
 std::string Indented(std::string_view text) { return " " + std::string(text); }
@@ -37,7 +43,7 @@ void ExpectItems(const std::vector<ItemCase>& cases) {
 }
 
 // A source of CR LF lines.
-std::string Source(std::initializer_list<std::string_view> lines) {
+std::string Source(const std::vector<std::string_view>& lines) {
   std::string text;
   for (std::string_view line : lines) {
     text += line;
@@ -531,8 +537,9 @@ TEST(PhaseTest, RejectedStatementsTakeTheSameSpaceInEveryPass) {
   EXPECT_EQ(passes[1][4].letter, ' ');
 }
 
-TEST(WholeRunTest, PhaseErrorFromConditionalAssemblyIsListed) {
-  // Without a HEX pass the listing pass is the first to compare.
+TEST(WholeRunTest, AForwardReferenceInAnIfSettlesBeforeTheListing) {
+  // Without a HEX file the runs of pass 2 are silent: the listing shows the
+  // labels where they settled.
   const std::string source = Source({
       " IF FLAG",
       " NOP",
@@ -544,9 +551,11 @@ TEST(WholeRunTest, PhaseErrorFromConditionalAssemblyIsListed) {
   });
   const testing::AssemblyRun run = testing::Assemble(source, ".0Z0");
   ASSERT_TRUE(run.prn.has_value()) << run.console;
+  EXPECT_EQ(run.status, kExitClean);
+  EXPECT_EQ(run.console.find("PASS # 2"), std::string::npos);
   const auto later = FindListed(*run.prn, "LATER: NOP");
   ASSERT_TRUE(later.has_value()) << *run.prn;
-  EXPECT_EQ(later->letter, 'P');
+  EXPECT_EQ(later->letter, ' ');
   EXPECT_EQ(later->address, "0002");
   EXPECT_EQ(later->bytes, "00");
   const auto nop = FindListed(*run.prn, " NOP");
@@ -554,7 +563,9 @@ TEST(WholeRunTest, PhaseErrorFromConditionalAssemblyIsListed) {
   EXPECT_EQ(nop->bytes, "00");
 }
 
-TEST(WholeRunTest, HexPassCorrectsTheLabelsBeforeTheListing) {
+// The HEX file always agrees with the listing: pass 2 runs again when it
+// moved a label, and the HEX file is the last run's.
+TEST(WholeRunTest, HexFileAgreesWithTheListingAfterAForwardReference) {
   const std::string source = Source({
       " IF FLAG",
       " NOP",
@@ -570,12 +581,71 @@ TEST(WholeRunTest, HexPassCorrectsTheLabelsBeforeTheListing) {
   EXPECT_EQ(later->letter, ' ');
   EXPECT_EQ(later->address, "0001");
   EXPECT_EQ(later->bytes, "80FE");
-  // The HEX pass evaluated the operand before the label moved: the line
-  // carried P there.
   const auto image = testing::ParseIntelHex(*run.hex);
   ASSERT_TRUE(image.has_value());
-  const std::map<std::uint32_t, std::uint8_t> expected{{0, 0x00}, {1, 0x80}, {2, 0xFD}};
+  const std::map<std::uint32_t, std::uint8_t> expected{{0, 0x00}, {1, 0x80}, {2, 0xFE}};
   EXPECT_EQ(image->memory, expected);
+  EXPECT_EQ(run.status, kExitClean);
+  EXPECT_EQ(Occurrences(run.console, "PASS # 2 - PRODUCING [HEX] FILE\r\n"), 1u);  // shown once
+}
+
+// The example of a DS sized by an EQU further down: the HEX file loads the
+// memory image the listing shows, byte for byte.
+TEST(WholeRunTest, ForwardReferencesInDsIfAndOrgGiveTheListedImage) {
+  const std::string source = Source({
+      "        LJMP MAIN",
+      "TABLE:  DS TLEN",
+      "MAIN:   MOV DPTR,#MSG",
+      "        IF WIDE",
+      "        MOVX A,@DPTR",
+      "        ENDIF",
+      "        ORG BASE",
+      "MSG:    DB 'OK',0",
+      "TLEN    EQU 8",
+      "WIDE    EQU 1",
+      "BASE    EQU 40H",
+      "        END MAIN",
+  });
+  const testing::AssemblyRun run = testing::Assemble(source, ".000");
+  EXPECT_EQ(run.status, kExitClean) << run.console;
+  ASSERT_TRUE(run.hex.has_value() && run.prn.has_value());
+  const auto image = testing::ParseIntelHex(*run.hex);
+  ASSERT_TRUE(image.has_value());
+  std::map<std::uint32_t, std::uint8_t> listed;  // the bytes the listing shows, at their addresses
+  for (const std::string_view text :
+       {"        LJMP MAIN", "MAIN:   MOV DPTR,#MSG", "        MOVX A,@DPTR", "MSG:    DB 'OK',0"}) {
+    const auto line = FindListed(*run.prn, text);
+    ASSERT_TRUE(line.has_value()) << text;
+    const auto address = static_cast<std::uint32_t>(std::stoul(line->address, nullptr, 16));
+    for (std::size_t i = 0; i < line->bytes.size() / 2; ++i) {
+      listed[address + i] = static_cast<std::uint8_t>(std::stoul(line->bytes.substr(2 * i, 2), nullptr, 16));
+    }
+  }
+  EXPECT_EQ(image->memory, listed);
+  EXPECT_EQ(listed.at(0x0001), 0x00);  // LJMP 000BH: MAIN behind the 8 bytes of TABLE
+  EXPECT_EQ(listed.at(0x0002), 0x0B);
+  EXPECT_EQ(listed.at(0x000C), 0x00);  // MOV DPTR,#0040H
+  EXPECT_EQ(listed.at(0x000D), 0x40);
+}
+
+// A label whose address depends on itself, or a SET used before it is set,
+// never settles: after 16 runs of pass 2 no HEX file may stand.
+TEST(WholeRunTest, PhaseErrorsThatDoNotSettleDeleteTheHexFile) {
+  for (const std::vector<std::string_view>& lines :
+       {std::vector<std::string_view>{"X:      DS 1-Y", "Y:      NOP", "        END"},
+        std::vector<std::string_view>{"        MOV A,#N", "N       SET N+1", "        END"}}) {
+    SCOPED_TRACE(std::string(lines.front()));
+    const testing::AssemblyRun run = testing::Assemble(Source(lines), ".000");
+    EXPECT_EQ(run.status, kExitAborted);
+    EXPECT_FALSE(run.hex.has_value());
+    EXPECT_TRUE(run.prn.has_value());
+    EXPECT_TRUE(run.console.ends_with("END OF ASSEMBLY\r\n\n03-05-1987\r\n09:04:07\r\n"
+                                      "\r\nPHASE ERRORS DO NOT SETTLE - HEX file deleted\r\n"))
+        << run.console;
+    const testing::AssemblyRun silent = testing::Assemble(Source(lines), ".0ZX");
+    EXPECT_EQ(silent.status, kExitAborted);
+    EXPECT_TRUE(silent.console.ends_with("\r\nPHASE ERRORS DO NOT SETTLE\r\n"));
+  }
 }
 
 TEST(WholeRunTest, SkippedLinesAreListedWithoutBytes) {

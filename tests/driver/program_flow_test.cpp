@@ -444,7 +444,8 @@ struct VanishCase {
 const VanishCase kVanishCases[] = {
     {"",     1, kPass1 + kPass2 + kNoEnd,         "PROG.HEX"},
     {"",     2, kPass1 + kPass2 + kPass3 + kNoEnd, "PROG.PRN"},
-    {".PZP", 1, kPass1 + kPass3 + kNoEnd,         "PROG.PRN"},
+    {".PZP", 1, kPass1 + kNoEnd,                  "PROG.PRN"},  // the silent run of pass 2 finds it gone
+    {".PZP", 2, kPass1 + kPass3 + kNoEnd,         "PROG.PRN"},
 };
 
 class VanishingSource : public ::testing::TestWithParam<VanishCase> {};

@@ -198,20 +198,36 @@ TEST(HostileSource, MoreFaultyLinesThanSixteenBitsStillFail) {
   EXPECT_NE(run.os.Console().find("65536 ERROR(S) FOUND"), std::string::npos) << Tail(run.os.Console());
 }
 
-TEST(HostileSource, DeepForwardEquChainMovesOneLevelPerPass) {
-  // E0000 EQU E0001, ..., E0999 EQU 1: each pass learns one more level, so
-  // pass 3 corrects the third definition from the end, and only that one.
+TEST(HostileSource, DeepForwardEquChainMovesOneLevelPerPassAndDoesNotSettle) {
+  // E10000 EQU E10001, ..., E10999 EQU 1: each pass learns one more level.
+  // Pass 1 and 16 runs of pass 2 learn 17; pass 3 corrects the next one.
   std::string source;
   for (int i = 0; i < 1000; ++i) {
     source += "E" + std::to_string(10000 + i) + " EQU " + (i < 999 ? "E" + std::to_string(10001 + i) : "1") + "\r\n";
   }
   source += "\tMOV\tA,#E10000\r\n\tEND\r\n";
   const HostRun run(source, "PROG");
-  EXPECT_EQ(run.status, kExitFaulty);
+  EXPECT_EQ(run.status, kExitAborted);
   EXPECT_NE(run.os.Console().find("\n1 ERROR(S) FOUND"), std::string::npos) << Tail(run.os.Console());
+  EXPECT_TRUE(run.os.Console().ends_with("\r\nPHASE ERRORS DO NOT SETTLE - HEX file deleted\r\n"));
+  EXPECT_FALSE(run.File(0, "PROG.HEX"));
   const std::optional<std::string> prn = run.File(0, "PROG.PRN");
   ASSERT_TRUE(prn);
-  EXPECT_NE(prn->find(Listed("P 0001", "E10997 EQU E10998") + "* E r r o r   --------   :"), std::string::npos);
+  EXPECT_NE(prn->find(Listed("P 0001", "E10982 EQU E10983") + "* E r r o r   --------   :"), std::string::npos);
+}
+
+TEST(HostileSource, ShortForwardEquChainSettles) {
+  std::string source;
+  for (int i = 0; i < 10; ++i) {
+    source += "E" + std::to_string(10 + i) + " EQU " + (i < 9 ? "E" + std::to_string(11 + i) : "1") + "\r\n";
+  }
+  source += "\tMOV\tA,#E10\r\n\tEND\r\n";
+  const AssemblyRun run = Assemble(source);
+  EXPECT_EQ(run.status, kExitClean);
+  ASSERT_TRUE(run.hex);
+  const std::optional<HexImage> image = ParseIntelHex(*run.hex);
+  ASSERT_TRUE(image);
+  EXPECT_EQ(image->memory, (std::map<std::uint32_t, std::uint8_t>{{0, 0x74}, {1, 0x01}}));
 }
 
 TEST(HostileSource, DeepBackwardEquChainIsResolvedInPassOne) {
