@@ -28,8 +28,8 @@ fs::path NewDirectory() {
   const fs::path base = fs::temp_directory_path();
   std::random_device random;
   for (;;) {
-    const fs::path dir = base / ("trevanik-as31-" + std::to_string(random()) + "-" +
-                                 std::to_string(runs++));
+    const fs::path dir =
+        base / ("trevanik-as31-" + std::to_string(random()) + "-" + std::to_string(runs++));
     if (fs::create_directory(dir)) return dir;
   }
 }
