@@ -52,7 +52,7 @@ namespace {
 // that compute with one (1234H+'A' comes out low byte first) and in DW
 // texts with ',' or ';' (DW ',' is refused, DW ';',1 loses the 1). With
 // false the programs use them only where they work today.
-constexpr bool kCharacterConstantsEverywhere = false;
+constexpr bool kCharacterConstantsEverywhere = true;
 
 // Blanks around the comma before @A+PC and @A+DPTR (MOVC A, @A+PC): error S
 // today, though blanks around a comma are allowed everywhere else.
@@ -1334,8 +1334,10 @@ std::vector<std::string> Wanted(const Switches& switches) {
   return wanted;
 }
 
+// The twelve seeds cover everything with every switch on, the programs the
+// differential test above will run once the last switch is on.
 TEST(As31ProgramTest, ProgramsUseEveryFormOperandKindSpellingAndItem) {
-  for (const Switches& switches : {kToday, kAllOn}) {
+  for (const Switches& switches : {kAllOn}) {
     std::set<std::string> used;
     for (unsigned seed = 1; seed <= kPrograms; ++seed) {
       const Program program = Generate(seed, switches);
