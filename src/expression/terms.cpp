@@ -53,15 +53,9 @@ bool IsNumberCharacter(std::uint8_t c) {
   return DigitValue(f) < 16 || f == 'H' || f == 'O' || f == 'Q';
 }
 
-}  // namespace
-
-Term ReadNumber(const LineBuffer& line, std::size_t& position, ErrorState& errors) {
-  // The last number character of the run decides the radix.
-  std::size_t last = position;
-  while (IsNumberCharacter(line.At(last + 1))) ++last;
-  const std::uint8_t letterRadix = RadixOf(FoldUpper(line.At(last)));
-  const std::uint8_t radix = letterRadix != 0 ? letterRadix : kDefaultRadix;
-
+// The digits of `radix` from `position` on, in 16 bits: V and the low 16
+// bits when the number is larger.
+std::uint16_t ReadDigits(const LineBuffer& line, std::size_t& position, std::uint8_t radix, ErrorState& errors) {
   std::uint32_t value = 0;
   for (std::uint8_t digit = DigitValue(FoldUpper(line.At(position))); digit < radix;
        digit = DigitValue(FoldUpper(line.At(position)))) {
@@ -72,6 +66,27 @@ Term ReadNumber(const LineBuffer& line, std::size_t& position, ErrorState& error
     }
     ++position;
   }
+  return static_cast<std::uint16_t>(value);
+}
+
+}  // namespace
+
+Term ReadNumber(const LineBuffer& line, std::size_t& position, ErrorState& errors) {
+  // 0x1F, 0X1F: hexadecimal digits behind the prefix.
+  if (line.At(position) == '0' && FoldUpper(line.At(position + 1)) == 'X' &&
+      DigitValue(FoldUpper(line.At(position + 2))) < 16) {
+    position += 2;
+    const std::uint16_t value = ReadDigits(line, position, 16, errors);
+    return IsNumberCharacter(line.At(position)) ? kTermError : TermValue(value);
+  }
+
+  // The last number character of the run decides the radix.
+  std::size_t last = position;
+  while (IsNumberCharacter(line.At(last + 1))) ++last;
+  const std::uint8_t letterRadix = RadixOf(FoldUpper(line.At(last)));
+  const std::uint8_t radix = letterRadix != 0 ? letterRadix : kDefaultRadix;
+
+  const std::uint16_t value = ReadDigits(line, position, radix, errors);
 
   // Where the digits stop: the radix letter, optional only for decimal.
   if (RadixOf(FoldUpper(line.At(position))) == radix) {
@@ -80,7 +95,7 @@ Term ReadNumber(const LineBuffer& line, std::size_t& position, ErrorState& error
     return kTermError;
   }
   if (IsNumberCharacter(line.At(position))) return kTermError;
-  return TermValue(static_cast<std::uint16_t>(value));
+  return TermValue(value);
 }
 
 Term ReadCharConstant(const LineBuffer& line, std::size_t& position) {

@@ -99,6 +99,21 @@ TEST_F(ExpressionTest, Numbers) {
   });
 }
 
+// The 0x prefix of C: hexadecimal digits behind it.
+TEST_F(ExpressionTest, PrefixedHexadecimalNumbers) {
+  Check({
+      {"0x1F",      0x001F, ' '},
+      {"0X1f",      0x001F, ' '},
+      {"0xFFFF",    0xFFFF, ' '},
+      {"0x0",       0x0000, ' '},
+      {"0x1F+1",    0x0020, ' '},
+      {"0x10000",   0x0000, 'V'},
+      {"0x1FH",     0x0000, 'V'},  // H is a digit character of no use here
+      {"0x",        kFails, 'U'},  // 0 and the name X: two values
+      {"00x1F",     kFails, 'U'},
+  });
+}
+
 TEST_F(ExpressionTest, CharacterConstants) {
   Check({
       {"'a'",     0x0061, ' '},
