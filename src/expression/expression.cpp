@@ -49,6 +49,10 @@ std::optional<ExpressionValue> Evaluator::Run() {
     if (IsDigit(c)) {
       term = ReadNumber(line_, position_, errors_);
     } else if (IsLetter(FoldUpper(c))) {
+      if (const std::optional<std::uint8_t> code = ReadBracketOperator(line_, position_)) {
+        if (!PushOperator(*code)) return std::nullopt;  // HIGH( or LOW(
+        continue;
+      }
       term = ReadSymbolTerm(line_, position_, scope_.symbols, errors_);
       refersToRegisterEquate_ = refersToRegisterEquate_ || term.registerEquate;
     } else if (c == '.' && IsDigit(line_.At(position_ + 1))) {

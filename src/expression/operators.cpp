@@ -129,6 +129,19 @@ constexpr bool RoutineTableInOrder() {
 }
 static_assert(RoutineTableInOrder());
 
+// Each word that may stand before a bracket is a prefix operator word.
+constexpr bool BracketWordsArePrefixOperators() {
+  for (const std::string_view name : kBracketOperatorWords) {
+    bool found = false;
+    for (const KeywordEntry<1>& word : kWordOperatorTable) {
+      found = found || (word.name == name && kOperatorRoutineTable[OperatorIndex(word.data[0])].form == kPrefix);
+    }
+    if (!found) return false;
+  }
+  return true;
+}
+static_assert(BracketWordsArePrefixOperators());
+
 }  // namespace
 
 std::optional<std::uint8_t> ReadCharOperator(const LineBuffer& line, std::size_t& position) {
@@ -157,6 +170,19 @@ std::optional<std::uint8_t> ReadWordOperator(const LineBuffer& line, std::size_t
   if (code == nullptr) return std::nullopt;
   position = at + 1;
   return (*code)[0];
+}
+
+std::optional<std::uint8_t> ReadBracketOperator(const LineBuffer& line, std::size_t& position) {
+  NameBuffer word;
+  const std::size_t at = ReadName(line, position, word);
+  if (line.At(at) != '(') return std::nullopt;
+  for (const std::string_view name : kBracketOperatorWords) {
+    if (word.View() != name) continue;
+    const auto* code = SearchKeywordTable<1>(kWordOperatorTable, word);
+    position = at;
+    return (*code)[0];
+  }
+  return std::nullopt;
 }
 
 bool ApplyOperator(OperandStack& operands, std::uint8_t code, bool lastWasOperand, ErrorState& errors) {

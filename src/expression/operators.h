@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <string_view>
 
 #include "core/error_letter.h"
 #include "source/line_buffer.h"
@@ -96,6 +97,15 @@ std::optional<std::uint8_t> ReadCharOperator(const LineBuffer& line, std::size_t
 // Reads .WORD. at `position` (a dot) and steps past the closing dot.
 // Nothing when no operator word stands there.
 std::optional<std::uint8_t> ReadWordOperator(const LineBuffer& line, std::size_t& position);
+
+// The operator words that may also be written before a bracket, as
+// HIGH(expr) and LOW(expr): the same prefix operators.
+inline constexpr std::array<std::string_view, 2> kBracketOperatorWords{"HIGH", "LOW"};
+
+// Reads HIGH or LOW at `position` (a letter) when a '(' follows the word
+// directly, and steps up to the bracket. Nothing otherwise (a symbol named
+// HIGH or LOW stays a symbol).
+std::optional<std::uint8_t> ReadBracketOperator(const LineBuffer& line, std::size_t& position);
 
 // Runs the routine of `code` on the operand stack. False when the stack
 // lacks an operand the operator needs (or, for RES, when the item read

@@ -141,6 +141,25 @@ TEST_F(ExpressionTest, UnclosedConstantAtTheEndOfAFullLine) {
   EXPECT_EQ(Letter(), 'V');
 }
 
+// HIGH(x) and LOW(x), the word directly before a bracket, are .HIGH. and
+// .LOW. of the bracketed expression; a symbol of the name stays a symbol.
+TEST_F(ExpressionTest, HighAndLowBeforeABracket) {
+  Check({
+      {"HIGH(1234H)",       0x0012, ' '},
+      {"LOW(1234H)",        0x0034, ' '},
+      {"high(0ABCDH)",      0x00AB, ' '},
+      {"HIGH(1234H)+1",     0x0013, ' '},
+      {"HIGH(1200H+3400H)", 0x0046, ' '},
+      {"LOW(1234H)*2",      0x0068, ' '},
+      {"-LOW(5)",           0xFFFB, ' '},
+      {"HIGH (1234H)",      kFails, 'U'},  // only directly: here HIGH is a name
+      {"HIGH",              0,      'U'},  // a name
+      {"HIGH+1",            1,      'U'},
+      {"LOWER(5)",          kFails, 'U'},
+      {"HIGH(1",            kFails, 'B'},
+  });
+}
+
 TEST_F(ExpressionTest, LocationCounter) {
   Check({
       {"$",       kLocation,     ' '},
