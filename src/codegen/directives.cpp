@@ -14,15 +14,14 @@ namespace {
 
 bool IsItemEnd(std::uint8_t c) { return c == ',' || c == ';' || c == kCarriageReturn; }
 
-// Where the item from `start` ends: at CR, or at ',' or ';' outside
-// apostrophes.
+// Where the item from `start` ends: at CR, or at ',' or ';' outside quotes.
 std::size_t ItemEnd(const LineBuffer& line, std::size_t start) {
-  bool insideQuotes = false;
+  QuoteTracker quotes;
   std::size_t p = start;
   for (;; ++p) {
     const std::uint8_t c = line.chars[p];
-    if (c == kCarriageReturn || (!insideQuotes && IsItemEnd(c))) return p;
-    if (c == '\'') insideQuotes = !insideQuotes;
+    if (c == kCarriageReturn || (!quotes.Inside() && IsItemEnd(c))) return p;
+    quotes.See(c);
   }
 }
 
@@ -63,15 +62,16 @@ std::uint16_t ReadExpressionItem(LineBuffer& line, Statement& statement, const E
   return statement.firstOperandValue;
 }
 
-// Where a string item starting with the apostrophe at `start` closes, or
-// the CR that ends the line first. Doubled apostrophes stand inside.
+// Where a quoted text starting with the quote at `start` closes, or the CR
+// that ends the line first. The same quote doubled stands inside.
 std::size_t FindClosingQuote(const LineBuffer& line, std::size_t start) {
+  const std::uint8_t quote = line.chars[start];
   std::size_t p = start + 1;
   for (;;) {
     const std::uint8_t c = line.chars[p];
     if (c == kCarriageReturn) return p;
-    if (c == '\'') {
-      if (line.chars[p + 1] != '\'') return p;
+    if (c == quote) {
+      if (line.chars[p + 1] != quote) return p;
       p += 2;
     } else {
       ++p;
@@ -79,11 +79,12 @@ std::size_t FindClosingQuote(const LineBuffer& line, std::size_t start) {
   }
 }
 
-// Emits the characters between the apostrophes, a doubled one as one 27H.
+// Emits the characters between the quotes, a doubled quote as one.
 void EmitString(const LineBuffer& line, Emission& emission, std::size_t start, std::size_t close) {
+  const std::uint8_t quote = line.chars[start];
   for (std::size_t p = start + 1; p < close; ++p) {
     EmitByte(emission, line.chars[p]);
-    if (line.chars[p] == '\'') ++p;
+    if (line.chars[p] == quote) ++p;
   }
 }
 
@@ -102,7 +103,7 @@ void ReadItems(LineBuffer& line, Statement& statement, Emission& emission, const
   for (;;) {
     std::size_t end = p;
     bool quotedText = false;  // a quoted text followed by the end of the item
-    if (line.chars[p] == '\'') {
+    if (IsQuote(line.chars[p])) {
       const std::size_t close = FindClosingQuote(line, p);
       if (line.chars[close] == kCarriageReturn && !words) {  // unclosed
         RecordError(errors, ErrorLetter::kSyntax);

@@ -63,7 +63,7 @@ std::optional<ExpressionValue> Evaluator::Run() {
       if (!code) return Fail(ErrorLetter::kSyntax);
       if (!PushOperator(*code)) return std::nullopt;
       continue;
-    } else if (c == '\'') {
+    } else if (IsQuote(c)) {
       term = ReadCharConstant(line_, position_);
     } else if (c == '(') {
       ++position_;

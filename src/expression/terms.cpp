@@ -99,13 +99,13 @@ Term ReadNumber(const LineBuffer& line, std::size_t& position, ErrorState& error
 }
 
 Term ReadCharConstant(const LineBuffer& line, std::size_t& position) {
-  ++position;  // opening apostrophe
+  const std::uint8_t quote = line.At(position++);  // ' or "
   std::uint16_t value = 0;
   for (int count = 0;; ++count) {
     const std::uint8_t c = line.At(position++);
-    if (c == '\'') {
-      if (line.At(position) != '\'') return TermValue(value);  // closing apostrophe
-      ++position;  // '' stands for one apostrophe
+    if (c == quote) {
+      if (line.At(position) != quote) return TermValue(value);  // the closing quote
+      ++position;  // the quote doubled stands for one
     }
     if (count == 2) return kTermError;  // a third character
     value = static_cast<std::uint16_t>(value | (c << (8 * count)));

@@ -25,7 +25,8 @@ struct Term {
 // Digits with a radix letter B, O, Q, D or H (none: decimal). Records V and
 // keeps the low 16 bits of a number above FFFFH.
 Term ReadNumber(const LineBuffer& line, std::size_t& position, ErrorState& errors);
-// 'x' or 'xy' (x low, y high); '' inside stands for one apostrophe.
+// 'x' or 'xy' (x low, y high), or the same in double quotes; the quote
+// doubled inside stands for one.
 Term ReadCharConstant(const LineBuffer& line, std::size_t& position);
 // A name looked up in the symbol table; U and 0 when it is not there.
 // Marks the entry referenced. Never a term error.

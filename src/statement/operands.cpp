@@ -15,18 +15,14 @@ bool Reject(ErrorState& errors) {
 }
 
 // The operand text from P: ends at CR, or at a blank, ',' or ';' outside
-// apostrophes.
+// quotes.
 std::size_t ScanOperand(const LineBuffer& line, std::size_t p) {
-  bool insideQuotes = false;
+  QuoteTracker quotes;
   for (;; ++p) {
     const std::uint8_t c = line.chars[p];
-    if (c == '\'') {
-      insideQuotes = !insideQuotes;
-    } else if (c == kCarriageReturn) {
-      return p;
-    } else if ((c == ' ' || c == ',' || c == ';') && !insideQuotes) {
-      return p;
-    }
+    if (c == kCarriageReturn) return p;
+    if ((c == ' ' || c == ',' || c == ';') && !quotes.Inside()) return p;
+    quotes.See(c);
   }
 }
 
@@ -43,7 +39,7 @@ const std::array<std::uint8_t, 1>* ReservedNameAt(const LineBuffer& line, std::s
     ++p;
   }
   runEnd = p;
-  if (name.length == 0 || name.length > kLongestOperandName || line.chars[p] == '\'') return nullptr;
+  if (name.length == 0 || name.length > kLongestOperandName || IsQuote(line.chars[p])) return nullptr;
   return SearchKeywordTable<1>(kOperandNameTable, name);
 }
 

@@ -114,18 +114,18 @@ bool ReadMnemonicField(const LineBuffer& line, Statement& statement, ErrorState&
   return true;
 }
 
-// CJNE first,second,third: cut at the second comma outside apostrophes
+// CJNE first,second,third: cut at the second comma outside quotes
 void PreScanCjne(LineBuffer& line, Statement& statement, ErrorState& errors) {
   std::size_t p = statement.parsePosition;
-  bool insideQuotes = false;
+  QuoteTracker quotes;
   for (int commas = 0;; ++p) {
     const std::uint8_t c = line.chars[p];
-    if (c == kCarriageReturn || (c == ';' && !insideQuotes)) {
+    if (c == kCarriageReturn || (c == ';' && !quotes.Inside())) {
       RecordError(errors, ErrorLetter::kSyntax);
       return;
     }
-    if (c == '\'') insideQuotes = !insideQuotes;
-    if (c == ',' && !insideQuotes && ++commas == 2) break;
+    if (c == ',' && !quotes.Inside() && ++commas == 2) break;
+    quotes.See(c);
   }
   Cut(line, statement, p);
 }

@@ -15,6 +15,22 @@ namespace trevanik {
 // The first position at or after `position` that does not hold a blank.
 std::size_t SkipBlanks(const LineBuffer& line, std::size_t position);
 
+// Follows the quotes of a field character by character: a quote opens a
+// quoted text that only the same quote closes (a doubled quote closes and
+// opens again), and the other quote stands inside it as a character.
+struct QuoteTracker {
+  std::uint8_t open = 0;  // the quote of the text being read, 0 outside
+
+  bool Inside() const { return open != 0; }
+  void See(std::uint8_t c) {
+    if (open == 0) {
+      if (IsQuote(c)) open = c;
+    } else if (c == open) {
+      open = 0;
+    }
+  }
+};
+
 // A character of a mnemonic or reserved name (digits, letters, ':' to '_'
 // but ';', and characters of 80H up that fold to a letter).
 bool IsNameCharacter(unsigned char c);

@@ -314,6 +314,22 @@ TEST(DbTest, StringItems) {
   });
 }
 
+// "text" is 'text': in DB, DW and character constants.
+TEST(DbTest, DoubleQuotedTexts) {
+  ExpectItems({
+      {"DB \"ABC\",0",        {0x41, 0x42, 0x43, 0x00}, ' '},
+      {"DB \"it's\"",         {0x69, 0x74, 0x27, 0x73}, ' '},
+      {"DB 'say \"hi\"'",     {0x73, 0x61, 0x79, 0x20, 0x22, 0x68, 0x69, 0x22}, ' '},
+      {"DB \"a\"\"b\"",       {0x61, 0x22, 0x62}, ' '},
+      {"DB \"a,b;c\",1",      {0x61, 0x2C, 0x62, 0x3B, 0x63, 0x01}, ' '},
+      {"DB \"A\"+1",          {0x42}, ' '},
+      {"DW \"AB\"",           {0x41, 0x42}, ' '},
+      {"DW \"A\"+1",          {0x00, 0x42}, ' '},
+      {"DB \"abc",            {}, 'S'},
+      {"DB \"abc'",           {}, 'S'},  // only the same quote closes
+  });
+}
+
 TEST(DbTest, UnclosedStringsStopTheReader) {
   ExpectItems({
       {"DB 'abc",           {},           'S'},

@@ -210,6 +210,8 @@ TEST(MoveEncoderTest, DirectBitAndDptrForms) {
       {"MOV 'A',#1",        {0x75, 0x41, 0x01}, ' '},
       {"MOV 40H,'0'",       {0x85, 0x30, 0x40}, ' '},
       {"MOV 30H,/40H",      {},                 'S'},  // a '/' before anything but a bit
+      {"MOV 30H,#\"A\"",    {0x75, 0x30, 0x41}, ' '},
+      {"MOV A,#\",\"",      {0x74, 0x2C},       ' '},
       {"MOV 30H,40H",       {0x85, 0x40, 0x30}, ' '},
       {"MOV 130H,240H",     {0x85, 0x40, 0x30}, 'V'},
       {"MOV DPTR,#1234H",   {0x90, 0x12, 0x34}, ' '},

@@ -131,6 +131,22 @@ TEST_F(ExpressionTest, CharacterConstants) {
   });
 }
 
+// Double quotes work as apostrophes do; inside them an apostrophe is a
+// character, and the other way round.
+TEST_F(ExpressionTest, DoubleQuotedCharacterConstants) {
+  Check({
+      {"\"A\"",        0x0041, ' '},
+      {"\"AB\"",       0x4241, ' '},
+      {"\"a\"",        0x0061, ' '},
+      {"\"\"\"\"",     0x0022, ' '},  // a doubled quote is one
+      {"\"'\"",        0x0027, ' '},
+      {"'\"'",         0x0022, ' '},
+      {"\"it's\"",     0x0000, 'V'},  // four characters
+      {"\"A\"+1",      0x0042, ' '},
+      {"\"\"",         0x0000, ' '},
+  });
+}
+
 TEST_F(ExpressionTest, UnclosedConstantAtTheEndOfAFullLine) {
   // The last apostrophe stands at the line's last character; the constant
   // runs into the CR, the character after it and past the buffer.

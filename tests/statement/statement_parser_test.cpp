@@ -182,6 +182,8 @@ const PreScanCase kPreScanCases[] = {
     {"  CJNE A,#';',$",           {0xB4, 0x3B, 0xFD},      ' '},  // nor a quoted ';' a comment
     {"  CJNE A,#'''',$",         {0xB4, 0x27, 0xFD},      ' '},
     {"  CJNE A,#'x;",             {},                      'S'},  // unclosed
+    {"  CJNE A,#\",\",$",         {0xB4, 0x2C, 0xFD},      ' '},
+    {"  CJNE A,#\"'\",$",         {0xB4, 0x27, 0xFD},      ' '},
     {"  CJNE A,#(5,$",            {},                      'B'},  // the operand step fails
     {"  CJNE A,R0+1,$",           {},                      'S'},
     {"  MOVC A,@A+DPTR",          {0x93},                  ' '},
