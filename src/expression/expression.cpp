@@ -46,6 +46,10 @@ std::optional<ExpressionValue> Evaluator::Run() {
     if (position_ > end_) return Fail(ErrorLetter::kSyntax);  // a term ran past the end
     const std::uint8_t c = line_.At(position_);
     Term term;
+    if (c == ' ') {  // blanks around an operator
+      ++position_;
+      continue;
+    }
     if (IsDigit(c)) {
       term = ReadNumber(line_, position_, errors_);
     } else if (IsLetter(FoldUpper(c))) {

@@ -14,14 +14,39 @@ bool Reject(ErrorState& errors) {
   return false;
 }
 
-// The operand text from P: ends at CR, or at a blank, ',' or ';' outside
-// quotes.
-std::size_t ScanOperand(const LineBuffer& line, std::size_t p) {
+// An operator character, or the dot of an operator word or bit selector.
+bool IsOperatorCharacter(std::uint8_t c) {
+  switch (c) {
+    case '+': case '-': case '*': case '/': case '\\': case '&': case '^':
+    case '=': case '>': case '<': case '.':
+      return true;
+    default:
+      return false;
+  }
+}
+
+// The operand text from P: ends at CR, or at ',' or ';' outside quotes, or
+// at blanks outside quotes unless they stand around an operator: behind an
+// operator or '(', or before an operator or ')'.
+std::size_t ScanOperand(const LineBuffer& line, const std::size_t start) {
   QuoteTracker quotes;
-  for (;; ++p) {
+  for (std::size_t p = start;; ++p) {
     const std::uint8_t c = line.chars[p];
     if (c == kCarriageReturn) return p;
-    if ((c == ' ' || c == ',' || c == ';') && !quotes.Inside()) return p;
+    if (!quotes.Inside()) {
+      if (c == ',' || c == ';') return p;
+      if (c == ' ') {
+        if (p == start) return p;  // no blank behind a prefix
+        const std::uint8_t before = line.chars[p - 1];
+        const std::size_t next = SkipBlanks(line, p);
+        const std::uint8_t after = line.chars[next];
+        const bool bridged = IsOperatorCharacter(before) || before == '(' ||
+                             IsOperatorCharacter(after) || after == ')';
+        if (!bridged) return p;
+        p = next - 1;
+        continue;
+      }
+    }
     quotes.See(c);
   }
 }

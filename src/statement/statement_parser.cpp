@@ -24,10 +24,20 @@ void Cut(LineBuffer& line, Statement& statement, std::size_t position) {
   statement.cutPosition = position;
 }
 
-// The MOVC opcode the text at `p` names: @A+PC or @A+DPT..., no blanks.
+// The position of the '+' of @A+ at `p`, blanks allowed around it; kNoCut
+// when the text is no @A+.
+std::size_t PlusOfIndexedForm(const LineBuffer& line, std::size_t p) {
+  if (line.chars[p] != '@' || FoldUpper(line.chars[p + 1]) != 'A') return kNoCut;
+  p = SkipBlanks(line, p + 2);
+  return line.chars[p] == '+' ? p : kNoCut;
+}
+
+// The MOVC opcode the text at `p` names: @A+PC or @A+DPT..., blanks allowed
+// around the comma before it and around the '+'.
 std::uint8_t MovcOpcodeAt(const LineBuffer& line, std::size_t p) {
-  if (line.chars[p] != '@' || FoldUpper(line.chars[p + 1]) != 'A' || line.chars[p + 2] != '+') return 0;
-  p += 3;
+  const std::size_t plus = PlusOfIndexedForm(line, SkipBlanks(line, p));
+  if (plus == kNoCut) return 0;
+  p = SkipBlanks(line, plus + 1);
   const std::uint8_t c = FoldUpper(line.chars[p]);
   if (c == 'P' && FoldUpper(line.chars[p + 1]) == 'C') return kMovcPc;
   if (c == 'D' && FoldUpper(line.chars[p + 1]) == 'P' && FoldUpper(line.chars[p + 2]) == 'T') return kMovcDptr;
@@ -130,27 +140,29 @@ void PreScanCjne(LineBuffer& line, Statement& statement, ErrorState& errors) {
   Cut(line, statement, p);
 }
 
-// MOVC A,@A+DPTR or A,@A+PC: cut at the comma directly after A; what
-// follows the comma is read here, for the encoder
+// MOVC A,@A+DPTR or A,@A+PC: cut at the comma after A; what follows the
+// comma is read here, for the encoder
 void PreScanMovc(LineBuffer& line, Statement& statement, ErrorState& errors) {
   const std::size_t p = SkipBlanks(line, statement.parsePosition);
-  if (FoldUpper(line.chars[p]) != 'A' || line.chars[p + 1] != ',') {
+  const std::size_t comma = SkipBlanks(line, p + 1);
+  if (FoldUpper(line.chars[p]) != 'A' || line.chars[comma] != ',') {
     RecordError(errors, ErrorLetter::kSyntax);
     return;
   }
-  statement.movcOpcode = MovcOpcodeAt(line, p + 2);
-  Cut(line, statement, p + 1);
+  statement.movcOpcode = MovcOpcodeAt(line, comma + 1);
+  Cut(line, statement, comma);
 }
 
 // JMP @A+DPTR: cut at the '+'; JMP target: no cut
 void PreScanJmp(LineBuffer& line, Statement& statement, ErrorState& errors) {
   const std::size_t p = SkipBlanks(line, statement.parsePosition);
   if (line.chars[p] != '@') return;
-  if (FoldUpper(line.chars[p + 1]) != 'A' || line.chars[p + 2] != '+') {
+  const std::size_t plus = PlusOfIndexedForm(line, p);
+  if (plus == kNoCut) {
     RecordError(errors, ErrorLetter::kSyntax);
     return;
   }
-  Cut(line, statement, p + 2);
+  Cut(line, statement, plus);
 }
 
 void RestoreCut(LineBuffer& line, Statement& statement) {

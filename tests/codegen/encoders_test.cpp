@@ -243,15 +243,17 @@ TEST(MoveCodeEncoderTest, ReadsTheTextBehindTheCutComma) {
       {"movc a,@a+dptr",    {0x93}, ' '},
       {"MOVC A,@A+PCXYZ",   {0x83}, ' '},  // nothing after PC is looked at
       {"MOVC A,@A+DPTQ",    {0x93}, ' '},
-      {"MOVC A, @A+PC",     {},     'S'},
-      {"MOVC A,@ A+PC",     {},     'S'},
-      {"MOVC A,@A +PC",     {},     'S'},
+      {"MOVC A, @A+PC",     {0x83}, ' '},  // blanks around the comma and the '+'
+      {"MOVC A , @A + DPTR", {0x93}, ' '},
+      {"MOVC A,@A +PC",     {0x83}, ' '},
+      {"MOVC A,@ A+PC",     {},     'S'},  // '@' and A stay together
+      {"MOVC A,@A+ P C",    {},     'S'},
       {"MOVC A,@A+DPX",     {},     'S'},
       {"MOVC A,@A+P",       {},     'S'},
       {"MOVC A,@R0+PC",     {},     'S'},
       {"MOVC A,A+PC",       {},     'S'},
       {"MOVC A,@A-PC",      {},     'S'},
-      {"MOVC A ,@A+DPTR",   {},     'S'},
+      {"MOVC A ,@A+DPTR",   {0x93}, ' '},
       {"MOVC A",            {},     'S'},  // no cut: nothing emitted
       {"MOVC A;,@A+PC",     {},     'S'},
   });

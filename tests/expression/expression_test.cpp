@@ -437,7 +437,7 @@ TEST_F(ExpressionTest, MalformedExpressions) {
       {"()",     kFails, 'S'},
       {"1#2",    kFails, 'I'},
       {"#5",     kFails, 'I'},
-      {"1 2",    kFails, 'I'},
+      {"1 2",    kFails, 'S'},  // two values: blanks stand only around operators
       {"1+(2",   kFails, 'B'},
       {"1+2)",   kFails, 'B'},
       {")",      kFails, 'B'},

@@ -155,6 +155,19 @@ const StatementCase kStatementCases[] = {
     {"  MOV A,8008H",          {0xE5, 0x08},       'V'},  // not a register
     {"  MOV A,7FFFH",          {0xE5, 0xFF},       'V'},
     {"  MOV A,NEAR",           {0xE5, 0x10},       ' '},
+    // blanks around operators and commas
+    {"  MOV A, #NEAR + 1",     {0x74, 0x11},       ' '},
+    {"  MOV A , #(1 + 2) * 3", {0x74, 0x09},       ' '},
+    {"  MOV A,#NEAR .SHL. 1",  {0x74, 0x20},       ' '},
+    {"  MOV A,#LOW(NEAR - 1)", {0x74, 0x0F},       ' '},
+    {"  MOV A,#- 1",           {0x74, 0xFF},       ' '},
+    {"  SETB P1 .3",           {0xD2, 0x93},       ' '},
+    {"  DB 1 + 2 , 'A' + 1",   {0x03, 0x42},       ' '},
+    {"  CJNE A, #5, $ + 3",    {0xB4, 0x05, 0x00}, ' '},
+    {"  MOV A,#1 2",           {},                 'S'},  // two terms: blanks do not join them
+    {"  MOV A,# 5",            {},                 'S'},  // no blank behind a prefix
+    {"  ANL C,/ P1.0",         {},                 'S'},
+    {"  MOV A,#NEAR (1)",      {},                 'S'},
     // class 11 takes no operand, A, or any type-3 operand
     {"  NOP",                  {0x00},             ' '},
     {"  NOP A",                {0x00},             ' '},
@@ -304,7 +317,7 @@ TEST(EmissionRules, StatementWithSTakesNoSpace) {
   testing::StatementRunner runner;
   runner.SetLocation(0x0100);
   for (const char* faulty : {"  MOV A,DPTR", "  MOV A R0", "  MOV A,(R0)", "  PUSH A", "  CJNE A,@R0,$",
-                             "  MOVC A ,@A+DPTR", "  INC A+1", "  FOO"}) {
+                             "  MOVC A,@A+X", "  INC A+1", "  FOO"}) {
     const testing::LineResult bad = runner.Run(faulty);
     EXPECT_EQ(bad.letter, 'S') << faulty;
     EXPECT_TRUE(bad.bytes.empty()) << faulty;

@@ -190,7 +190,9 @@ const PreScanCase kPreScanCases[] = {
     {"  MOVC A,@A+PC",            {0x83},                  ' '},
     {"  movc a,@a+dptr",          {0x93},                  ' '},
     {"  MOVC   A,@A+PC ;x",       {0x83},                  ' '},
-    {"  MOVC A ,@A+DPTR",         {},                      'S'},  // blank before the comma
+    {"  MOVC A ,@A+DPTR",         {0x93},                  ' '},  // blanks around the comma
+    {"  MOVC A , @A + PC",        {0x83},                  ' '},
+    {"  JMP @A + DPTR",           {0x73},                  ' '},
     {"  MOVC A",                  {},                      'S'},
     {"  MOVC R0,@A+DPTR",         {},                      'S'},
     {"  MOVC AB,@A+DPTR",         {},                      'S'},
