@@ -52,8 +52,7 @@ std::uint16_t ReadExpressionItem(LineBuffer& line, Statement& statement, const E
   const bool parsed = ParseOperands(line, statement, scope);
   if (cut) text[end] = ',';
   if (!parsed) return 0;
-  const std::uint8_t code = statement.firstOperandCode;  // kNone: an expression wholly in brackets
-  const bool value = (code == operand_code::kExpression || code == operand_code::kNone) &&
+  const bool value = statement.firstOperandCode == operand_code::kExpression &&
                      !statement.Flag(line_flag::kFirstIndirect) && !statement.firstFromRegisterEquate;
   if (!value) {
     RecordError(scope.errors, ErrorLetter::kSyntax);

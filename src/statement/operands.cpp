@@ -98,19 +98,11 @@ bool ParseOperands(const LineBuffer& line, Statement& statement, const Expressio
       return Reject(errors);  // a second operand needs its comma
     }
 
-    std::size_t start = p;
-    std::size_t end = ScanOperand(line, p);
+    const std::size_t start = p;
+    const std::size_t end = ScanOperand(line, p);
     if (++count == 3) return Reject(errors);
 
-    // An operand wholly in brackets: only the inside is classified, and
-    // it must be an expression, which then counts as no operand.
-    const bool bracketed = line.chars[start] == '(' && end > start && line.chars[end - 1] == ')';
-    if (bracketed) {
-      ++start;
-      --end;
-    }
-
-    std::uint8_t code = operand_code::kExpression;
+    std::uint8_t code = operand_code::kExpression;  // also one that begins with a bracket
     std::uint16_t& slot = count == 1 ? statement.firstOperandValue : statement.secondOperandValue;
     bool& fromRegister = count == 1 ? statement.firstFromRegisterEquate : statement.secondFromRegisterEquate;
     std::size_t runEnd = 0;
@@ -132,11 +124,6 @@ bool ParseOperands(const LineBuffer& line, Statement& statement, const Expressio
       fromRegister = value->refersToRegisterEquate;
     }
 
-    if (bracketed) {
-      if (code != operand_code::kExpression) return Reject(errors);
-      code = operand_code::kNone;
-      ++end;
-    }
     (count == 1 ? statement.firstOperandCode : statement.secondOperandCode) = code;
     p = end;
   }

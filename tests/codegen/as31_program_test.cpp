@@ -56,11 +56,11 @@ constexpr bool kCharacterConstantsEverywhere = true;
 
 // Blanks around the comma before @A+PC and @A+DPTR (MOVC A, @A+PC): error S
 // today, though blanks around a comma are allowed everywhere else.
-constexpr bool kBlanksAroundEveryComma = false;
+constexpr bool kBlanksAroundEveryComma = true;
 
 // An operand that starts with a bracket and ends with one without being
 // wholly in brackets, such as #(1+2)*(3+4): error B today.
-constexpr bool kBracketsAtBothEnds = false;
+constexpr bool kBracketsAtBothEnds = true;
 
 struct Switches {
   bool characters;

@@ -93,7 +93,7 @@ TEST(OrgTest, SetsCounterAndShownAddress) {
       {"ORG 8008H",   ' ', 0x8008, true},
       {"ORG 1,2",     'S', 0x0050, false},
       {"ORG A",       'S', 0x0050, false},
-      {"ORG (200H)",  'S', 0x0050, false},
+      {"ORG (200H)",  ' ', 0x0200, true},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(std::string(row.text));
@@ -215,7 +215,7 @@ TEST(ConditionalTest, BlocksNest) {
        {"ELSE", ' ', false}, {"ENDIF", ' ', false}, {"ELSE", ' ', true}, {"ENDIF", ' ', false}},
       {{"ELSE", 'S', false}, {"ENDIF", 'S', false}, {"IF 0", ' ', true}, {"ENDIF", ' ', false},
        {"ENDIF", 'S', false}},
-      {{"IF 0", ' ', true}, {"IF", 'S', true}, {"IF 1,2", 'S', true}, {"IF (1)", 'S', true},
+      {{"IF 0", ' ', true}, {"IF", 'S', true}, {"IF 1,2", 'S', true}, {"IF (1", 'B', true},
        {"ELSE 1", 'S', true}, {"ENDIF 0", 'S', true}, {"ENDIF A", 'S', true}, {"ENDIF", ' ', false}},
   };
   for (const std::vector<Step>& steps : sequences) {

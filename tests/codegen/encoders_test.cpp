@@ -55,7 +55,7 @@ TEST(OneByteEncoderTest, EveryMnemonicAcceptsNoOperandAOrATypeThreeName) {
       {"MUL",       {0xA4}, ' '},
       {"NOP C",     {0x00}, ' '},
       {"RET DPTR",  {0x22}, ' '},
-      {"NOP (5)",   {0x00}, ' '},
+      {"NOP (5)",   {},     'S'},  // an expression
       {"NOP;note",  {0x00}, ' '},
       {"NOP R0",    {},     'S'},
       {"RET 5",     {},     'S'},

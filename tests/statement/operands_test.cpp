@@ -72,15 +72,16 @@ const ClassifyCase kClassifyCases[] = {
     {"  MOV A,ACC",             0x10, 0x60,  0x00,      0,      0xE0,   ' '},
     {"  MOV \xC1,R0",           0x10, 0x20,  0x00,      0,      0,      ' '},  // C1H folds to A
     {"  MOV A,#(5)+1",          0x10, 0x60,  0x10,      0,      6,      ' '},
-    {"  NOP (5)",               0x00, 0x00,  0x00,      5,      0,      ' '},
-    {"  NOP ((5))",             0x00, 0x00,  0x00,      5,      0,      ' '},
-    {"  MOV A,(5)",             0x10, 0x00,  0x00,      0,      5,      'S'},  // MOV A has no key 10H
+    {"  NOP (5)",               0x60, 0x00,  0x00,      5,      0,      'S'},  // an expression: NOP has none
+    {"  NOP ((5))",             0x60, 0x00,  0x00,      5,      0,      'S'},
+    {"  MOV A,(5)",             0x10, 0x60,  0x00,      0,      5,      ' '},  // evaluated as written
+    {"  MOV A,#(5)",            0x10, 0x60,  0x10,      0,      5,      ' '},
+    {"  DB (5*3)+(1)",          0x00, 0x00,  0x00,      0,      0,      ' '},
     {"  MOV A,R0+1",            0x10, 0xC0,  0x00,      0,      1,      'S'},
     {"  MOV A,R7-1",            0x10, 0xC7,  0x00,      0,      0xFFFF, 'S'},
     {"  MOV A-2,#1",            0xC0, 0x60,  0x10,      0xFFFE, 1,      'S'},
     {"  MOV DPTR+1,A",          0xC2, 0x10,  0x00,      1,      0,      'S'},
-    {"  MOV A,(R0)",            0x10, 0x00,  kAnyFlags, 0,      0,      'S'},
-    {"  MOV A,(A+1)",           0x10, 0x00,  kAnyFlags, 0,      1,      'S'},
+    {"  MOV A,(R0)",            0x10, 0x60,  0x00,      0,      0,      'U'},  // R0 is a name here
     {"  MOV A,# 5",             0x10, 0x00,  kAnyFlags, 0,      0,      'S'},
     {"  MOV A,@ R0",            0x10, 0x00,  kAnyFlags, 0,      0,      'S'},
     {"  MOV A,",                0x10, 0x00,  kAnyFlags, 0,      0,      'S'},
@@ -176,18 +177,21 @@ const StatementCase kStatementCases[] = {
     {"  DIV AB",               {0x84},             ' '},
     {"  SWAP C",               {0xC4},             ' '},
     {"  RETI DPTR",            {0x32},             ' '},
-    {"  NOP (5)",              {0x00},             ' '},
+    {"  NOP (5)",              {},                 'S'},  // an operand in brackets is an expression
     {"  NOP R0",               {},                 'S'},
     {"  NOP 5",                {},                 'S'},
     {"  NOP A,A",              {},                 'S'},
     // brackets
-    {"  MOV A,#(5)",           {},                 'S'},  // bracketed: code 0, no key 10H
+    {"  MOV A,#(5)",           {0x74, 0x05},       ' '},  // an expression, evaluated as written
+    {"  MOV A,#(NEAR+1)",      {0x74, 0x11},       ' '},
+    {"  MOV P1,#(NEAR+AB1)",   {0x75, 0x90, 0x15}, ' '},
     {"  MOV A,#(5)+1",         {0x74, 0x06},       ' '},
     {"  MOV A,#1+(5)",         {0x74, 0x06},       ' '},
-    {"  MOV A,(R0)",           {},                 'S'},
+    {"  DB (5*3)+(1)",         {0x10},             ' '},
+    {"  MOV A,(R0)",           {0xE5, 0x00},       'U'},
     {"  MOV A,(5",             {},                 'B'},
     {"  MOV A,#(5",            {},                 'B'},
-    {"  NOP (1)+(2)",          {},                 'B'},  // seen as bracketed: 1)+(2
+    {"  NOP (1)+(2)",          {},                 'S'},
     // prefixes
     {"  MOV A,#5",             {0x74, 0x05},       ' '},
     {"  MOV A, #5",            {0x74, 0x05},       ' '},
@@ -316,7 +320,7 @@ INSTANTIATE_TEST_SUITE_P(Operands, Emission, ::testing::ValuesIn(kEmitCases));
 TEST(EmissionRules, StatementWithSTakesNoSpace) {
   testing::StatementRunner runner;
   runner.SetLocation(0x0100);
-  for (const char* faulty : {"  MOV A,DPTR", "  MOV A R0", "  MOV A,(R0)", "  PUSH A", "  CJNE A,@R0,$",
+  for (const char* faulty : {"  MOV A,DPTR", "  MOV A R0", "  NOP (5)", "  PUSH A", "  CJNE A,@R0,$",
                              "  MOVC A,@A+X", "  INC A+1", "  FOO"}) {
     const testing::LineResult bad = runner.Run(faulty);
     EXPECT_EQ(bad.letter, 'S') << faulty;
