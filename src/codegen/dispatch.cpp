@@ -49,9 +49,7 @@ void ConvertRegisterEquates(Statement& statement) {
 // True, with W recorded, when the name is a mnemonic, a directive or a
 // reserved operand name.
 bool CheckReservedWord(const NameBuffer& name, ErrorState& errors) {
-  const bool reserved =
-      (name.length <= kLongestMnemonic && SearchKeywordTable<2>(kMnemonicTable, name)) ||
-      (name.length <= kLongestOperandName && SearchKeywordTable<1>(kOperandNameTable, name));
+  const bool reserved = MnemonicOf(name) != nullptr || OperandNameOf(name) != nullptr;
   if (reserved) RecordError(errors, ErrorLetter::kReservedWord);
   return reserved;
 }

@@ -115,6 +115,13 @@ inline constexpr std::array<KeywordEntry<2>, 57> kMnemonicTable{{
 }};
 inline constexpr std::size_t kLongestMnemonic = 5;
 
+// The {InstructionClass, BaseOpcode} of the mnemonic or directive `name`, or
+// nullptr.
+inline const std::array<std::uint8_t, 2>* MnemonicOf(const NameBuffer& name) {
+  if (name.length > kLongestMnemonic) return nullptr;
+  return SearchKeywordTable<2>(kMnemonicTable, name);
+}
+
 // OperandNameTable: name, {OperandCode}.
 inline constexpr std::array<KeywordEntry<1>, 12> kOperandNameTable{{
     {"A",    {operand_code::kAccumulator}},
@@ -131,5 +138,11 @@ inline constexpr std::array<KeywordEntry<1>, 12> kOperandNameTable{{
     {"DPTR", {operand_code::kDptr}},
 }};
 inline constexpr std::size_t kLongestOperandName = 4;
+
+// The OperandCode of the reserved operand name `name`, or nullptr.
+inline const std::array<std::uint8_t, 1>* OperandNameOf(const NameBuffer& name) {
+  if (name.length > kLongestOperandName) return nullptr;
+  return SearchKeywordTable<1>(kOperandNameTable, name);
+}
 
 }  // namespace trevanik

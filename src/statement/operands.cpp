@@ -64,8 +64,8 @@ const std::array<std::uint8_t, 1>* ReservedNameAt(const LineBuffer& line, std::s
     ++p;
   }
   runEnd = p;
-  if (name.length == 0 || name.length > kLongestOperandName || IsQuote(line.chars[p])) return nullptr;
-  return SearchKeywordTable<1>(kOperandNameTable, name);
+  if (name.length == 0 || IsQuote(line.chars[p])) return nullptr;
+  return OperandNameOf(name);
 }
 
 }  // namespace

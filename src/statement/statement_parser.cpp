@@ -18,6 +18,19 @@ bool IsLetter(std::uint8_t c) {
 
 bool EndsField(std::uint8_t c) { return c == ' ' || c == kCarriageReturn || c == ';'; }
 
+
+// Whether the word at `p` is EQU, SET, BIT or DATA, ended as a mnemonic is.
+bool IsDefinitionWordAt(const LineBuffer& line, std::size_t p) {
+  NameBuffer name;
+  while (IsNameCharacter(line.chars[p]) && name.length <= kLongestMnemonic) {
+    name.chars[name.length++] = static_cast<char>(FoldUpper(line.chars[p++]));
+  }
+  if (!EndsField(line.chars[p])) return false;
+  const auto* entry = MnemonicOf(name);
+  return entry != nullptr &&
+         ((*entry)[0] == instruction_class::kEquate || (*entry)[0] == instruction_class::kSet);
+}
+
 void Cut(LineBuffer& line, Statement& statement, std::size_t position) {
   statement.cutCharacter = line.chars[position];
   line.chars[position] = kCarriageReturn;
@@ -76,7 +89,11 @@ bool ReadLabelField(const LineBuffer& line, Statement& statement, ErrorState& er
     statement.parsePosition = after + 1;
     return true;
   }
-  if (indented) {  // the word is the mnemonic
+  // An indented word is the mnemonic, unless EQU, SET, BIT or DATA follows
+  // it; a word in the first column is the label, unless it is a mnemonic.
+  const bool mnemonic = indented ? !IsDefinitionWordAt(line, SkipBlanks(line, after))
+                                 : MnemonicOf(statement.labelName) != nullptr;
+  if (mnemonic) {
     statement.labelName.length = 0;
     statement.parsePosition = 0;
     return true;
@@ -113,7 +130,7 @@ bool ReadMnemonicField(const LineBuffer& line, Statement& statement, ErrorState&
     RecordError(errors, ErrorLetter::kSyntax);
     return false;
   }
-  const auto* entry = SearchKeywordTable<2>(kMnemonicTable, name);
+  const auto* entry = MnemonicOf(name);
   if (entry == nullptr) {
     RecordError(errors, ErrorLetter::kSyntax);
     return false;

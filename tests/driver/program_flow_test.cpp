@@ -148,7 +148,7 @@ TEST_P(AfterEnd, LinesAfterEndAreNeverRead) {
 INSTANTIATE_TEST_SUITE_P(ProgramFlow, AfterEnd, ::testing::ValuesIn(kAfterEnd));
 
 TEST(ProgramFlow, EndOnTheLastLineOverridesTheLastLineMark) {
-  for (const std::string& source : {"\tNOP\r\n\tEND"s, "\tNOP\r\n\tEND\r\n"s, "\tNOP\n\tEND\n"s,
+  for (const std::string& source : {"\tNOP\r\n\tEND"s, "\tNOP\r\n\tEND\r\n"s, "\tNOP\n\tEND\n"s, "NOP\nEND\n"s,
                                    "\tNOP\r\n\tEND\r\n" + std::string(116, '\x1A')}) {
     const Flow flow = RunFlow(source, "");
     EXPECT_EQ(flow.status, kExitClean) << flow.Console();
@@ -165,7 +165,7 @@ const NoEndCase kNoEndCases[] = {
     {"two NOPs",             "\tNOP\r\n\tNOP\r\n"},
     {"empty source",         ""},
     {"END in a comment",     "\tNOP ; END\r\n"},
-    {"END in column 1",      "END\r\n"},  // a label named END, not the directive
+    {"END: in column 1",     "END:\r\n"},  // a label named END (W), not the directive
     {"END misspelt",         "\tENDS\r\n"},
     {"END behind 1AH",       "\tNOP\r\n\x1A\tEND\r\n"},
     {"no final line end",    "\tNOP"},

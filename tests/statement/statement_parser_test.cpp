@@ -75,7 +75,14 @@ const FieldCase kFieldCases[] = {
     {"L\xCFOP: NOP",                 {0x00},       ' ',    "LOOP"},   // CFH folds to O
     {"ABCDEFGHIJKLMNOPQRS: NOP",     {0x00},       ' ',    "ABCDEFGHIJKLMNOPQRS"},
     {"  LOOP NOP",                   {},           'S',    nullptr},  // LOOP is the mnemonic
-    {"NOP",                          {},           'W',    nullptr},  // a label named NOP
+    {"NOP",                          {0x00},       ' ',    nullptr},  // a mnemonic in column 1
+    {"NOP:",                         {},           'W',    nullptr},  // a label named NOP
+    {"MOV A,#1",                     {0x74, 0x01}, ' ',    nullptr},
+    {"DB 1,2",                       {0x01, 0x02}, ' ',    nullptr},
+    {"ORG 100H",                     {},           ' ',    nullptr},
+    {"EQU 5",                        {},           'S',    nullptr},  // an equate needs a name
+    {"  LED EQUS 1",                 {},           'S',    nullptr},  // LED is the mnemonic
+    {"  NOP EQU 5",                  {},           'W',    nullptr},
     {"R0: NOP",                      {0x00},       'W',    nullptr},  // not defined; NOP still runs
     {"DPTR NOP",                     {0x00},       'W',    nullptr},
     {"1ST: NOP",                     {},           'S',    nullptr},
@@ -140,6 +147,31 @@ TEST(Parser, EveryCharacterOfALabelIsSignificant) {
   EXPECT_EQ(runner.Run("  MOV A,#DS1307_GET_SECONDS").bytes, (Bytes{0x74, 0x05}));
   const testing::LineResult misspelt = runner.Run("  MOV A,#DS1307_GET_SECONDX");
   EXPECT_EQ(misspelt.letter, 'U');
+}
+
+// An indented word followed by EQU, SET, BIT or DATA is the name the line
+// defines, as the same line written from the first column.
+TEST(Parser, IndentedDefinitionsDefineTheirFirstWord) {
+  testing::StatementRunner runner;
+  runner.SetPass(1);
+  struct Row {
+    const char* line;
+    const char* name;
+    std::uint16_t value;
+  };
+  const Row rows[] = {
+      {"        LED     EQU     P1.0", "LED", 0x0090},
+      {"        COUNT   DATA    30H", "COUNT", 0x0030},
+      {"  N SET 1", "N", 0x0001},
+      {"  FLAG bit 20H.0 ; a bit", "FLAG", 0x0000},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.line);
+    const testing::LineResult result = runner.Run(row.line);
+    EXPECT_EQ(result.letter, ' ');
+    EXPECT_EQ(result.address, row.value);
+    EXPECT_EQ(SymbolValue(runner, row.name), row.value);
+  }
 }
 
 TEST(Parser, FieldsAreSetForTheStatement) {
