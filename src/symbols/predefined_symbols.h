@@ -12,8 +12,9 @@ struct PredefinedSymbol {
   std::uint16_t value;
 };
 
-// In table order; every entry starts with the flag byte F0H (unreferenced).
-inline constexpr std::array<PredefinedSymbol, 64> kPredefinedSymbols{{
+// The 8051's names, in table order; every entry starts with the flag byte
+// F0H (unreferenced).
+inline constexpr std::array<PredefinedSymbol, 65> kPredefinedSymbols{{
     // name    value      what it is
     {"AC",     0xD6},  // bit PSW.6
     {"ACC",    0xE0},  // byte
@@ -44,6 +45,7 @@ inline constexpr std::array<PredefinedSymbol, 64> kPredefinedSymbols{{
     {"P1",     0x90},  // byte
     {"P2",     0xA0},  // byte
     {"P3",     0xB0},  // byte
+    {"PCON",   0x87},  // byte
     {"PS",     0xBC},  // bit IP.4
     {"PSW",    0xD0},  // byte
     {"PT0",    0xB9},  // bit IP.1
@@ -81,13 +83,36 @@ inline constexpr std::array<PredefinedSymbol, 64> kPredefinedSymbols{{
     {"WR",     0xB6},  // bit P3.6
 }};
 
+// The names the 8052 adds, for timer 2 ($MOD52), in table order.
+inline constexpr std::array<PredefinedSymbol, 17> k8052Symbols{{
+    // name    value      what it is
+    {"CP_RL2", 0xC8},  // bit T2CON.0
+    {"C_T2",   0xC9},  // bit T2CON.1
+    {"ET2",    0xAD},  // bit IE.5
+    {"EXEN2",  0xCB},  // bit T2CON.3
+    {"EXF2",   0xCE},  // bit T2CON.6
+    {"PT2",    0xBD},  // bit IP.5
+    {"RCAP2H", 0xCB},  // byte
+    {"RCAP2L", 0xCA},  // byte
+    {"RCLK",   0xCD},  // bit T2CON.5
+    {"T2",     0x90},  // bit P1.0
+    {"T2CON",  0xC8},  // byte
+    {"T2EX",   0x91},  // bit P1.1
+    {"TCLK",   0xCC},  // bit T2CON.4
+    {"TF2",    0xCF},  // bit T2CON.7
+    {"TH2",    0xCD},  // byte
+    {"TL2",    0xCC},  // byte
+    {"TR2",    0xCA},  // bit T2CON.2
+}};
+
 // The rows must stand in table order (string_view compares bytes unsigned).
-constexpr bool PredefinedInTableOrder() {
-  for (std::size_t i = 1; i < kPredefinedSymbols.size(); ++i) {
-    if (!(kPredefinedSymbols[i - 1].name < kPredefinedSymbols[i].name)) return false;
+template <std::size_t N>
+constexpr bool InTableOrder(const std::array<PredefinedSymbol, N>& table) {
+  for (std::size_t i = 1; i < table.size(); ++i) {
+    if (!(table[i - 1].name < table[i].name)) return false;
   }
   return true;
 }
-static_assert(PredefinedInTableOrder());
+static_assert(InTableOrder(kPredefinedSymbols) && InTableOrder(k8052Symbols));
 
 }  // namespace trevanik

@@ -19,6 +19,9 @@ void DefineSymbol(SymbolTable& symbols, ErrorState& errors, std::uint8_t pass, c
   if (pass == 1) {
     if (set && (found->flags & symbol_flag::kSetMark) != 0) {
       found->value = value;  // SET again: pass 1 follows every value too
+    } else if (!set && found->predefined && found->value == value && !registerEquate) {
+      found->flags = 0;  // a chip's name defined again as it is: the program's own now
+      found->predefined = false;
     } else {
       found->flags |= symbol_flag::kMultipleMark;
     }

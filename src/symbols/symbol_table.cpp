@@ -25,12 +25,17 @@ std::size_t HashOf(std::string_view name) {
 
 SymbolTable::SymbolTable() { Reset(); }
 
-void SymbolTable::Reset() {
+void SymbolTable::Reset(Chip chip) {
   entries_.clear();
   index_.assign(kFirstIndexSize, 0);
-  for (const PredefinedSymbol& symbol : kPredefinedSymbols) {
-    entries_.push_back({std::string(symbol.name), SymbolData{symbol.value, symbol_flag::kUnreferencedMark}});
+  const auto predefine = [this](const PredefinedSymbol& symbol) {
+    entries_.push_back({std::string(symbol.name), SymbolData{symbol.value, symbol_flag::kUnreferencedMark, false, true}});
     index_[SlotOf(symbol.name, HashOf(symbol.name))] = static_cast<std::uint32_t>(entries_.size());
+  };
+  if (chip == Chip::kNone) return;
+  for (const PredefinedSymbol& symbol : kPredefinedSymbols) predefine(symbol);
+  if (chip == Chip::k8052) {
+    for (const PredefinedSymbol& symbol : k8052Symbols) predefine(symbol);
   }
 }
 

@@ -37,6 +37,7 @@ struct SymbolData {
   std::uint16_t value = 0;
   std::uint8_t flags = 0;
   bool registerEquate = false;  // defined from a register: its value is 8000H + n
+  bool predefined = false;      // a name of the chip that the program has not defined
 
   bool operator==(const SymbolData&) const = default;
 };
@@ -53,10 +54,17 @@ class SymbolTable {
     SymbolData data;
   };
 
+  // The chip whose names are predefined.
+  enum class Chip : std::uint8_t {
+    kNone,  // $NOMOD51: the program defines its names itself
+    k8051,  // the default
+    k8052,  // $MOD52: the 8051's names and timer 2's
+  };
+
   SymbolTable();
 
-  // Leaves only the 64 predefined names, each with the flag byte F0H.
-  void Reset();
+  // Leaves only the predefined names of `chip`, each with the flag byte F0H.
+  void Reset(Chip chip = Chip::k8051);
   // The entry of the name, or nullptr.
   SymbolData* Find(std::string_view name);
   SymbolData* Find(const NameBuffer& name) { return Find(name.View()); }

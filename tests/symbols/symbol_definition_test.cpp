@@ -186,6 +186,22 @@ TEST(SymbolDefinitionTest, SetOfARegisterEquateIsTheWrongForm) {
   EXPECT_EQ(run.Find("M")->value, 0x8002);
 }
 
+// A program written for an assembler that does not know a name of the chip
+// may define it itself: again with the same value is no second definition.
+TEST(SymbolDefinitionTest, APredefinedNameDefinedAgainWithItsOwnValueIsAccepted) {
+  ThreePasses run({"PCON EQU 87H", "ACC DATA 0E0H", "  ORL PCON,#80H", "B EQU 5", "SP SET 81H", "P1 EQU 90H",
+                   "P1 EQU 90H"});
+  EXPECT_EQ(run.Letters(0), "   ");
+  EXPECT_EQ(run.Letters(1), "   ");
+  EXPECT_EQ(run.In(3, 2).bytes, (std::vector<std::uint8_t>{0x43, 0x87, 0x80}));
+  EXPECT_EQ(run.Letters(3), " MM");  // another value: a second definition
+  EXPECT_EQ(run.Letters(4), " MM");  // SET never redefines a name of the chip
+  EXPECT_EQ(run.Letters(5), " MM");  // defined twice by the program itself
+  EXPECT_EQ(run.Letters(6), " MM");
+  EXPECT_EQ(run.Find("PCON")->flags, 0x00);  // listed in the symbol table
+  EXPECT_EQ(run.Find("B")->value, 0xF0);
+}
+
 TEST(SymbolDefinitionTest, BitAndDataAreEquates) {
   ThreePasses run({"FLAG BIT 20H.3", "BUF DATA 30H", "  SETB FLAG", "  MOV BUF,A"});
   for (std::size_t line = 0; line < 4; ++line) EXPECT_EQ(run.Letters(line), "   ") << line;

@@ -43,7 +43,7 @@ const std::vector<Predefined> kExpectedPredefined = {
     {"EX0", 0xA8},  {"EX1", 0xAA},  {"F0", 0xD5},   {"IE", 0xA8},   {"IE0", 0x89},
     {"IE1", 0x8B},  {"IEC", 0xA8},  {"INT0", 0xB2}, {"INT1", 0xB3}, {"IP", 0xB8},
     {"IPC", 0xB8},  {"IT0", 0x88},  {"IT1", 0x8A},  {"OV", 0xD2},   {"P", 0xD0},
-    {"P0", 0x80},   {"P1", 0x90},   {"P2", 0xA0},   {"P3", 0xB0},   {"PS", 0xBC},
+    {"P0", 0x80},   {"P1", 0x90},   {"P2", 0xA0},   {"P3", 0xB0},   {"PCON", 0x87}, {"PS", 0xBC},
     {"PSW", 0xD0},  {"PT0", 0xB9},  {"PT1", 0xBB},  {"PX0", 0xB8},  {"PX1", 0xBA},
     {"RB8", 0x9A},  {"RD", 0xB7},   {"REN", 0x9C},  {"RI", 0x98},   {"RS0", 0xD3},
     {"RS1", 0xD4},  {"RXD", 0xB0},  {"SBUF", 0x99}, {"SCON", 0x98}, {"SM0", 0x9F},
@@ -55,8 +55,8 @@ const std::vector<Predefined> kExpectedPredefined = {
 
 TEST(SymbolTableTest, StartsWithThePredefinedNamesInStoredOrder) {
   const SymbolTable table;
-  ASSERT_EQ(table.size(), 64u);
-  ASSERT_EQ(kExpectedPredefined.size(), 64u);
+  ASSERT_EQ(table.size(), 65u);
+  ASSERT_EQ(kExpectedPredefined.size(), 65u);
   std::size_t i = 0;
   for (const SymbolTable::Entry* entry : table.InOrder()) {
     const auto& [name, data] = *entry;
@@ -74,7 +74,7 @@ TEST(SymbolTableTest, ResetLeavesOnlyThePredefinedNames) {
   table.Find(ReadFromLine("ACC"))->flags = 0x00;
   table.Find(ReadFromLine("TMOD"))->value = 0x1234;
   table.Reset();
-  EXPECT_EQ(table.size(), 64u);
+  EXPECT_EQ(table.size(), 65u);
   EXPECT_EQ(table.Find("LOOP"), nullptr);
   EXPECT_EQ(table.Find("ACC")->flags, symbol_flag::kUnreferencedMark);
   EXPECT_EQ(table.Find("TMOD")->value, 0x89);
@@ -116,7 +116,7 @@ TEST(SymbolTableTest, InsertedNamesTakeTheirPlaceInOrder) {
     table.Insert(ReadFromLine(text), SymbolData{0x1234, 0});
   }
   const std::vector<std::string> names = NamesInOrder(table);
-  ASSERT_EQ(names.size(), 72u);
+  ASSERT_EQ(names.size(), 73u);
   EXPECT_EQ(names.front(), "A");
   EXPECT_EQ(names.back(), "_X");  // '_' sorts after every letter
   auto next = [&](std::string_view after) {
@@ -129,7 +129,7 @@ TEST(SymbolTableTest, InsertedNamesTakeTheirPlaceInOrder) {
   EXPECT_EQ(next("AC"), "AC0");
   EXPECT_EQ(next("AC0"), "ACC");
   EXPECT_EQ(next("P3"), "P?");
-  EXPECT_EQ(next("P?"), "PS");
+  EXPECT_EQ(next("P?"), "PCON");
   EXPECT_EQ(next("PSW"), "PSX");
   EXPECT_EQ(next("PSX"), "PT0");
   EXPECT_EQ(next("PX1"), "P_");
@@ -176,7 +176,7 @@ TEST(SymbolTableTest, EveryCharacterOfANameIsSignificant) {
   EXPECT_EQ(table.Find("ABCDEFGHIJKLMNO"), nullptr);
   const std::string longest(kLineTextRoom, 'L');  // a name as long as a line
   EXPECT_EQ(ReadFromLine(longest).View(), longest);
-  EXPECT_EQ(table.size(), 65u);
+  EXPECT_EQ(table.size(), 66u);
 }
 
 TEST(SymbolTableTest, HundredThousandNamesStaySortedAndFound) {
@@ -196,7 +196,7 @@ TEST(SymbolTableTest, HundredThousandNamesStaySortedAndFound) {
     ASSERT_EQ(table.Find(name), nullptr);
     table.Insert(name, SymbolData{static_cast<std::uint16_t>(n), 0});
   }
-  ASSERT_EQ(table.size(), kCount + 64);
+  ASSERT_EQ(table.size(), kCount + 65);
 
   std::size_t count = 0;
   const std::string* previous = nullptr;
@@ -207,7 +207,7 @@ TEST(SymbolTableTest, HundredThousandNamesStaySortedAndFound) {
     previous = &entry->name;
     ++count;
   }
-  EXPECT_EQ(count, kCount + 64);
+  EXPECT_EQ(count, kCount + 65);
   for (std::size_t n = 0; n < kCount; n += 997) {
     const SymbolData* found = table.Find(nameOf(n));
     ASSERT_NE(found, nullptr) << nameOf(n);
