@@ -1,4 +1,4 @@
-// predefined_symbols.h - the 64 names of the 8051 special-function registers and bits
+// predefined_symbols.h - the names of the 8051 (and 8052) special-function registers and bits
 #pragma once
 
 #include <array>
