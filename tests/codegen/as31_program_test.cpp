@@ -11,11 +11,12 @@
 // each operand is written in turn as a number (in every spelling), a name
 // (constants, labels, predefined names), an expression (every operator as31
 // has an equivalent for) or with a character constant (',' and ';' among
-// them). An operand may start and end with a bracket and blanks may stand
-// around any comma. DB and DW items are numbers, names, labels, expressions,
-// character constants, expressions with one and texts. Labels are referred
-// to backwards and forwards by jumps, calls, MOV DPTR and DW. Between them
-// the seeds use all of this; a test of its own sees to that.
+// them). An operand may start and end with a bracket, as #(1+2)*(3+4)
+// does, and blanks may stand around any comma, MOVC's too. DB and DW items
+// are numbers, names, labels, expressions, character constants, expressions
+// with one and texts. Labels are referred to backwards and forwards by
+// jumps, calls, MOV DPTR and DW. Between them the seeds use all of this; a
+// test of its own sees to that.
 //
 // The writer lays out every address itself: relative jumps stay in reach,
 // AJMP and ACALL in their block, no value comes near 8000H..8007H (registers
@@ -729,7 +730,10 @@ Expr Writer::Build(long value, int depth, const Context& c) {
 Expr Writer::Top(long value, int depth, const Context& c) {
   for (int attempt = 0; attempt < 20; ++attempt) {
     const Expr e = Build(value, depth, c);
-    if (e.ours.size() <= 40) return e;
+    if (e.ours.size() <= 40) {
+      if (e.ours.front() == '(' && e.ours.back() == ')') Note("brackets at both ends");
+      return e;
+    }
   }
   return Number(value);
 }
@@ -981,8 +985,14 @@ void Writer::WriteInstruction(Statement& s) {
       (s.label.empty() ? "\t" : s.label + ":\t") + std::string(theirForm.substr(0, theirBlank));
   if (blank != std::string::npos) {
     ours += dice_.Percent(70) ? "\t" : " ";
-    ours += Fill(std::string_view(ourForm).substr(blank + 1), ourValues,
-                 [&](std::string_view) { return Comma(); });
+    ours +=
+        Fill(std::string_view(ourForm).substr(blank + 1), ourValues, [&](std::string_view after) {
+          std::string comma = Comma();
+          if (comma != "," && Lower(std::string(after.substr(0, 3))) == "@a+") {
+            Note("blanks around the comma before @A+");
+          }
+          return comma;
+        });
     theirs += "\t" + Fill(theirForm.substr(theirBlank + 1), theirValues,
                           [&](std::string_view) { return Comma(); });
   }
@@ -1230,7 +1240,8 @@ std::vector<std::string> Wanted() {
   for (std::string_view other :
        {"EQU", "DATA", "BIT byte.n", "BIT number", "DS", "bit selector", "{#} delimiter",
         "{d} delimiter", "{b} delimiter", "{r} delimiter", "{p} delimiter", "{w} delimiter",
-        "CJNE delimiter", "DB delimiter", "DW delimiter"}) {
+        "CJNE delimiter", "DB delimiter", "DW delimiter", "brackets at both ends",
+        "blanks around the comma before @A+"}) {
     wanted.push_back(std::string(other));
   }
   return wanted;
