@@ -10,8 +10,13 @@
 // Every instruction form of codegen/as31_forms.h occurs in every program, and
 // each operand is written in turn as a number (in every spelling), a name
 // (constants, labels, predefined names), an expression (every operator as31
-// has an equivalent for) or with a character constant. Labels are referred
-// to backwards and forwards by jumps, calls, MOV DPTR and DW.
+// has an equivalent for) or with a character constant (',' and ';' among
+// them). An operand may start and end with a bracket, as #(1+2)*(3+4)
+// does, and blanks may stand around any comma, MOVC's too. DB and DW items
+// are numbers, names, labels, expressions, character constants, expressions
+// with one and texts. Labels are referred to backwards and forwards by
+// jumps, calls, MOV DPTR and DW. Between them the seeds use all of this; a
+// test of its own sees to that.
 //
 // The writer lays out every address itself: relative jumps stay in reach,
 // AJMP and ACALL in their block, no value comes near 8000H..8007H (registers
@@ -42,53 +47,7 @@
 namespace trevanik {
 namespace {
 
-// ---- What waits for a fix in this assembler ------------------------------------
-//
-// Character constants wherever a number may stand. Today they are refused in
-// the direct and bit operands of INC, DEC, CLR, CPL, MOV direct,... and
-// ANL/ORL/XRL direct,A, taken for /bit in ANL C,bit and ORL C,bit, refused
-// as ',' or ';' in CJNE operands, and mishandled in DB items that start
-// with one or compute with ',' or ';' ('A'+1, 0+',', 0+';',1), in DW items
-// that compute with one (1234H+'A' comes out low byte first) and in DW
-// texts with ',' or ';' (DW ',' is refused, DW ';',1 loses the 1). With
-// false the programs use them only where they work today.
-constexpr bool kCharacterConstantsEverywhere = true;
-
-// Blanks around the comma before @A+PC and @A+DPTR (MOVC A, @A+PC): error S
-// today, though blanks around a comma are allowed everywhere else.
-constexpr bool kBlanksAroundEveryComma = true;
-
-// An operand that starts with a bracket and ends with one without being
-// wholly in brackets, such as #(1+2)*(3+4): error B today.
-constexpr bool kBracketsAtBothEnds = true;
-
-struct Switches {
-  bool characters;
-  bool blanks;
-  bool brackets;
-};
-constexpr Switches kToday{kCharacterConstantsEverywhere, kBlanksAroundEveryComma,
-                          kBracketsAtBothEnds};
-constexpr Switches kAllOn{true, true, true};
-
 constexpr unsigned kPrograms = 12;  // the seeds 1..12
-
-// The forms whose operands take no character constant today.
-constexpr std::string_view kFormsWithoutCharacters[] = {
-    "INC {d}",     "DEC {d}",   "ORL {d},A", "ANL {d},A", "XRL {d},A", "MOV {d},#{#}",
-    "MOV {d},{e}", "MOV {d},A", "CLR {b}",   "CPL {b}",   "ANL C,{b}", "ORL C,{b}",
-};
-
-bool CharactersWork(std::string_view form, const Switches& switches) {
-  return switches.characters ||
-         std::find(std::begin(kFormsWithoutCharacters), std::end(kFormsWithoutCharacters), form) ==
-             std::end(kFormsWithoutCharacters);
-}
-
-// ',' and ';' as character constants; CJNE's operands take neither today.
-bool DelimitersWork(std::string_view form, const Switches& switches) {
-  return switches.characters || form.substr(0, 4) != "CJNE";
-}
 
 // ---- Random choices ---------------------------------------------------------------
 
@@ -128,7 +87,6 @@ struct Expr {
   long value = 0;
   int binding = kTerm;
   bool theirsBare = true;   // as31's text needs no brackets inside another expression
-  bool characters = false;  // holds a character constant
   bool delimiters = false;  // holds ',' or ';' as a character constant
   bool lone = false;        // is a character constant alone
 };
@@ -173,7 +131,7 @@ Expr Character(char c) {
   e.ours = "'" + OurCharacter(c) + "'";
   e.theirs = "'" + TheirCharacter(c) + "'";
   e.value = static_cast<unsigned char>(c);
-  e.characters = e.lone = true;
+  e.lone = true;
   e.delimiters = Delimiter(c);
   return e;
 }
@@ -184,7 +142,7 @@ Expr CharacterPair(char first, char second) {
   e.ours = "'" + OurCharacter(first) + OurCharacter(second) + "'";
   e.theirs = "(('" + TheirCharacter(second) + "'*256)+'" + TheirCharacter(first) + "')";
   e.value = static_cast<unsigned char>(first) | static_cast<unsigned char>(second) << 8;
-  e.characters = e.lone = true;
+  e.lone = true;
   e.delimiters = Delimiter(first) || Delimiter(second);
   return e;
 }
@@ -200,7 +158,6 @@ Expr Joined(const Expr& left, const Expr& right, std::string ours, std::string t
   e.value = value;
   e.binding = binding;
   e.theirsBare = false;
-  e.characters = left.characters || right.characters;
   e.delimiters = left.delimiters || right.delimiters;
   return e;
 }
@@ -317,8 +274,6 @@ struct Label {
 
 // Where an operand stands.
 struct Context {
-  bool characters = true;     // character constants may appear
-  bool delimiters = true;     // ',' and ';' among them
   bool labels = true;         // labels and $ may be named
   std::size_t constants = 0;  // the first so many constants may be named
   std::uint16_t here = 0;     // the address of the statement
@@ -329,7 +284,7 @@ struct Context {
 
 class Writer {
  public:
-  Writer(unsigned seed, const Switches& switches) : dice_(seed), seed_(seed), switches_(switches) {}
+  explicit Writer(unsigned seed) : dice_(seed), seed_(seed) {}
   Program Write();
 
  private:
@@ -352,7 +307,7 @@ class Writer {
   void WriteData(Statement& s);
   Expr DataItem(Item item, const std::string& text, bool bytes, const Context& c);
   std::string LabelField(const Statement& s, bool alone);
-  std::string Comma(bool blanksAllowed);
+  std::string Comma();
   Expr Operand(char placeholder, Kind kind, const Statement& s, const Context& c,
                std::string& ahead);
   Expr Chosen(char placeholder, Kind kind, const Statement& s, const Context& c,
@@ -373,13 +328,12 @@ class Writer {
   Expr ByteName(const Context& c);
   Expr Target(Kind kind, long low, long high, const Context& c);
   long Word();
-  char AnyCharacter(const Context& c);
+  char AnyCharacter();
   std::string Operator(std::string_view word);
   void Note(std::string feature) { features_.insert(std::move(feature)); }
 
   Dice dice_;
   unsigned seed_;
-  Switches switches_;
   std::vector<Statement> statements_;
   std::vector<Symbol> constants_;  // EQU, in the order of definition
   std::vector<Symbol> datas_;      // DATA
@@ -514,9 +468,6 @@ void Writer::Table() {
       Item item = static_cast<Item>(dice_.Below(std::size(kItemNames)));
       if (bytes && item == Item::kLabel) item = Item::kName;
       if (!bytes && item == Item::kText) item = Item::kCharacter;
-      if (!bytes && item == Item::kCharacterExpression && !switches_.characters) {
-        item = Item::kExpression;
-      }
       std::string text;
       for (long n = item == Item::kText ? dice_.Between(2, 14) : 0; n > 0; --n) {
         text += dice_.Percent(25) ? dice_.Of(kAwkward) : static_cast<char>(dice_.Between(' ', '~'));
@@ -622,18 +573,13 @@ long Writer::Word() {
   return value;
 }
 
-char Writer::AnyCharacter(const Context& c) {
-  for (;;) {
-    const char ch =
-        dice_.Percent(35) ? dice_.Of(kAwkward) : static_cast<char>(dice_.Between(' ', '~'));
-    if (c.delimiters || !Delimiter(ch)) return ch;
-  }
+char Writer::AnyCharacter() {
+  return dice_.Percent(35) ? dice_.Of(kAwkward) : static_cast<char>(dice_.Between(' ', '~'));
 }
 
 // A term: a number, a character constant or a constant of this value.
 Expr Writer::Leaf(long value, const Context& c) {
-  if (c.characters && value >= ' ' && value <= '~' && dice_.Percent(20) &&
-      (c.delimiters || !Delimiter(static_cast<char>(value)))) {
+  if (value >= ' ' && value <= '~' && dice_.Percent(20)) {
     return Character(static_cast<char>(value));
   }
   if (dice_.Percent(25)) {
@@ -667,11 +613,10 @@ Expr Writer::Plus(const Expr& anchor, long value, int depth, const Context& c) {
 
 // An expression of `value` that holds a character constant.
 Expr Writer::WithCharacter(long value, const Context& c) {
-  if (value >= ' ' && value <= '~' && dice_.Percent(30) &&
-      (c.delimiters || !Delimiter(static_cast<char>(value)))) {
+  if (value >= ' ' && value <= '~' && dice_.Percent(30)) {
     return Character(static_cast<char>(value));
   }
-  const Expr ch = Character(AnyCharacter(c));
+  const Expr ch = Character(AnyCharacter());
   if (ch.value == value) return ch;
   if (ch.value > value) {
     return Infix(ch, Operator("-"), kSum, "-", Build(ch.value - value, 1, c), value);
@@ -775,19 +720,20 @@ Expr Writer::Build(long value, int depth, const Context& c) {
       return e;
     }
     default:
-      if (c.characters) return WithCharacter(value, c);
-      break;
+      return WithCharacter(value, c);
   }
   return Leaf(value, c);
 }
 
-// A whole operand: as Build, short, never wholly in brackets, and not in
-// brackets at both ends while that waits for a fix.
+// A whole operand: as Build, but short. It may start and end with a
+// bracket, as (1+2)*(3+4) does, but is never wholly in brackets.
 Expr Writer::Top(long value, int depth, const Context& c) {
   for (int attempt = 0; attempt < 20; ++attempt) {
     const Expr e = Build(value, depth, c);
-    const bool bothEnds = e.ours.front() == '(' && e.ours.back() == ')';
-    if ((switches_.brackets || !bothEnds) && e.ours.size() <= 40) return e;
+    if (e.ours.size() <= 40) {
+      if (e.ours.front() == '(' && e.ours.back() == ')') Note("brackets at both ends");
+      return e;
+    }
   }
   return Number(value);
 }
@@ -836,8 +782,8 @@ Expr Writer::Target(Kind kind, long low, long high, const Context& c) {
 
 // ---- Writing the lines -----------------------------------------------------------------------
 
-std::string Writer::Comma(bool blanksAllowed) {
-  if (!blanksAllowed || dice_.Percent(80)) return ",";
+std::string Writer::Comma() {
+  if (dice_.Percent(80)) return ",";
   return dice_.Percent(50) ? ", " : " , ";
 }
 
@@ -861,7 +807,6 @@ std::string Writer::LabelField(const Statement& s, bool alone) {
 
 Expr Writer::Operand(char placeholder, Kind kind, const Statement& s, const Context& c,
                      std::string& ahead) {
-  if (kind == Kind::kCharacter && !c.characters) kind = Kind::kExpression;
   Note(c.place + " " + std::string(kKindNames[static_cast<int>(kind)]));
   const Expr e = Chosen(placeholder, kind, s, c, ahead);
   if (e.delimiters) Note(c.place.substr(0, 4) == "CJNE" ? "CJNE delimiter" : c.slot + " delimiter");
@@ -887,7 +832,7 @@ Expr Writer::Chosen(char placeholder, Kind kind, const Statement& s, const Conte
           return Top(dice_.Between(0, 0xFF), static_cast<int>(dice_.Between(2, 3)), c);
         case Kind::kCharacter:
           if (dice_.Percent(15)) {
-            return ByteOf(CharacterPair(AnyCharacter(c), AnyCharacter(c)), dice_.Percent(50));
+            return ByteOf(CharacterPair(AnyCharacter(), AnyCharacter()), dice_.Percent(50));
           }
           return WithCharacter(dice_.Between(0, 0xFF), c);
       }
@@ -974,7 +919,7 @@ Expr Writer::Chosen(char placeholder, Kind kind, const Statement& s, const Conte
           return Top(Safe(value) ? value : 0x1234, 2, c);
         }
         case Kind::kCharacter:
-          if (dice_.Percent(50)) return CharacterPair(AnyCharacter(c), AnyCharacter(c));
+          if (dice_.Percent(50)) return CharacterPair(AnyCharacter(), AnyCharacter());
           return WithCharacter(dice_.Between(0x100, 0x7FFF), c);
       }
   }
@@ -1004,8 +949,6 @@ std::string Fill(std::string_view operands, const std::vector<std::string>& valu
 void Writer::WriteInstruction(Statement& s) {
   const std::string_view pattern = s.form->trevanik;
   Context c;
-  c.characters = CharactersWork(pattern, switches_);
-  c.delimiters = DelimitersWork(pattern, switches_);
   c.constants = constants_.size();
   c.here = s.address;
   c.statement = static_cast<std::size_t>(&s - statements_.data());
@@ -1044,10 +987,14 @@ void Writer::WriteInstruction(Statement& s) {
     ours += dice_.Percent(70) ? "\t" : " ";
     ours +=
         Fill(std::string_view(ourForm).substr(blank + 1), ourValues, [&](std::string_view after) {
-          return Comma(switches_.blanks || Lower(std::string(after.substr(0, 3))) != "@a+");
+          std::string comma = Comma();
+          if (comma != "," && Lower(std::string(after.substr(0, 3))) == "@a+") {
+            Note("blanks around the comma before @A+");
+          }
+          return comma;
         });
     theirs += "\t" + Fill(theirForm.substr(theirBlank + 1), theirValues,
-                          [&](std::string_view) { return Comma(true); });
+                          [&](std::string_view) { return Comma(); });
   }
   if (!s.remark.empty()) {
     ours += "\t; " + s.remark;
@@ -1059,12 +1006,6 @@ void Writer::WriteInstruction(Statement& s) {
 
 // One DB (`bytes`) or DW item.
 Expr Writer::DataItem(Item item, const std::string& text, bool bytes, const Context& c) {
-  Context items = c;
-  items.delimiters = switches_.characters;
-  // A DB item that starts with a character constant and goes on waits for the fix.
-  const auto today = [&](const Expr& e) {
-    return switches_.characters || e.lone || !e.characters || e.ours.front() != '\'';
-  };
   switch (item) {
     case Item::kNumber:
       if (!bytes) return Number(Word());
@@ -1076,30 +1017,20 @@ Expr Writer::DataItem(Item item, const std::string& text, bool bytes, const Cont
     case Item::kLabel:
       return Of(dice_.Of(labels_), c);
     case Item::kExpression:
-      items.characters = bytes || switches_.characters;
-      for (int attempt = 0; attempt < 20; ++attempt) {
-        const Expr e = Top(bytes ? dice_.Between(0, 0xFF) : dice_.Of(labels_).address, 2, items);
-        if (today(e)) return e;
-      }
-      break;
+      return Top(bytes ? dice_.Between(0, 0xFF) : dice_.Of(labels_).address, 2, c);
     case Item::kCharacter: {
-      if (bytes) return Character(AnyCharacter(c));
+      if (bytes) return Character(AnyCharacter());
       // A quoted text alone keeps its text order: the first character first.
-      const char first = AnyCharacter(items);
+      const char first = AnyCharacter();
       const bool pair = dice_.Percent(60);
-      const char second = pair ? AnyCharacter(items) : '\0';
+      const char second = pair ? AnyCharacter() : '\0';
       Expr e = pair ? CharacterPair(first, second) : Character(first);
       e.theirs = "(('" + TheirCharacter(first) + "'*256)" +
                  (pair ? "+'" + TheirCharacter(second) + "'" : "") + ")";
       return e;
     }
     case Item::kCharacterExpression:
-      for (int attempt = 0; attempt < 20; ++attempt) {
-        const Expr e =
-            WithCharacter(bytes ? dice_.Between(0, 0xFF) : dice_.Between(0x100, 0x7FFF), items);
-        if (today(e)) return e;
-      }
-      break;
+      return WithCharacter(bytes ? dice_.Between(0, 0xFF) : dice_.Between(0x100, 0x7FFF), c);
     case Item::kText: {
       Expr e;
       e.ours = "'";
@@ -1127,7 +1058,7 @@ void Writer::WriteData(Statement& s) {
   std::string theirs = (s.label.empty() ? "\t" : s.label + ":\t") + (bytes ? ".byte\t" : ".word\t");
   for (std::size_t i = 0; i < s.items.size(); ++i) {
     if (i > 0) {
-      ours += Comma(true);
+      ours += Comma();
       theirs += ",";
     }
     const auto& [item, text] = s.items[i];
@@ -1184,7 +1115,7 @@ Program Writer::Write() {
   return program;
 }
 
-Program Generate(unsigned seed, const Switches& switches) { return Writer(seed, switches).Write(); }
+Program Generate(unsigned seed) { return Writer(seed).Write(); }
 
 // ---- Checking ----------------------------------------------------------------------------------
 
@@ -1221,14 +1152,17 @@ std::string BytesOf(const testing::HexImage& image, const Statement& s) {
   return text;
 }
 
+// Both assemblers take the program without a message (each is asked, so
+// that a program as31 refuses shows even where this assembler fails too),
+// and their images agree.
 void ExpectSameImage(const Program& program) {
   const testing::AssemblyRun run = testing::AssembleBatch(program.ours, "PROG.00Z");
   EXPECT_EQ(run.status, kExitClean) << run.console;
   FailWithMessages(program, run.diagnostics, "this assembler", "H51:", false);
-  ASSERT_TRUE(run.hex.has_value()) << run.console;
   const testing::As31Run peerRun = testing::RunAs31(program.theirs);
   EXPECT_EQ(peerRun.status, 0) << peerRun.messages;
   FailWithMessages(program, peerRun.messages, "as31", "line ", true);
+  ASSERT_TRUE(run.hex.has_value()) << run.console;
   ASSERT_FALSE(peerRun.hex.empty());
 
   std::string error;
@@ -1265,27 +1199,12 @@ TEST(As31ProgramTest, GeneratedProgramsGiveTheSameImage) {
       << "the as31 assembler (Debian package as31) is needed for this test";
   for (unsigned seed = 1; seed <= kPrograms; ++seed) {
     SCOPED_TRACE("the program of seed " + std::to_string(seed));
-    ExpectSameImage(Generate(seed, kToday));
-  }
-}
-
-// With every switch on the programs are right for as31: once a switch is
-// turned on, only this assembler can fail.
-TEST(As31ProgramTest, As31TakesTheProgramsWithEverySwitchOn) {
-  ASSERT_TRUE(testing::As31Installed())
-      << "the as31 assembler (Debian package as31) is needed for this test";
-  for (unsigned seed = 1; seed <= kPrograms; ++seed) {
-    SCOPED_TRACE("the program of seed " + std::to_string(seed));
-    const Program program = Generate(seed, kAllOn);
-    const testing::As31Run run = testing::RunAs31(program.theirs);
-    EXPECT_EQ(run.status, 0);
-    FailWithMessages(program, run.messages, "as31", "line ", true);
-    EXPECT_FALSE(run.hex.empty());
+    ExpectSameImage(Generate(seed));
   }
 }
 
 // What the programs of all seeds must use between them.
-std::vector<std::string> Wanted(const Switches& switches) {
+std::vector<std::string> Wanted() {
   std::vector<std::string> wanted;
   for (const testing::As31Form& form : testing::kAs31Forms) {
     const std::string_view pattern = form.trevanik;
@@ -1293,7 +1212,6 @@ std::vector<std::string> Wanted(const Switches& switches) {
          at = pattern.find('{', at + 1)) {
       if (pattern[at + 1] == 'n' || pattern[at + 1] == 'i') continue;
       for (std::string_view kind : kKindNames) {
-        if (kind == "character" && !CharactersWork(pattern, switches)) continue;
         wanted.push_back(std::string(pattern) + " " + std::string(pattern.substr(at, 3)) + " " +
                          std::string(kind));
       }
@@ -1308,9 +1226,7 @@ std::vector<std::string> Wanted(const Switches& switches) {
   }
   for (std::string_view item : kItemNames) {
     if (item != "label") wanted.push_back("DB " + std::string(item));
-    if (item != "text" && (item != "character expression" || switches.characters)) {
-      wanted.push_back("DW " + std::string(item));
-    }
+    if (item != "text") wanted.push_back("DW " + std::string(item));
   }
   for (std::string_view style : kLabelStyles) {
     wanted.push_back("label " + std::string(style));
@@ -1323,31 +1239,22 @@ std::vector<std::string> Wanted(const Switches& switches) {
   }
   for (std::string_view other :
        {"EQU", "DATA", "BIT byte.n", "BIT number", "DS", "bit selector", "{#} delimiter",
-        "{d} delimiter", "{b} delimiter", "{r} delimiter", "{p} delimiter", "{w} delimiter"}) {
+        "{d} delimiter", "{b} delimiter", "{r} delimiter", "{p} delimiter", "{w} delimiter",
+        "CJNE delimiter", "DB delimiter", "DW delimiter", "brackets at both ends",
+        "blanks around the comma before @A+"}) {
     wanted.push_back(std::string(other));
-  }
-  if (switches.characters) {
-    for (std::string_view other : {"CJNE delimiter", "DB delimiter", "DW delimiter"}) {
-      wanted.push_back(std::string(other));
-    }
   }
   return wanted;
 }
 
-// The twelve seeds cover everything with every switch on, the programs the
-// differential test above will run once the last switch is on.
+// The seeds of the differential test above use everything between them.
 TEST(As31ProgramTest, ProgramsUseEveryFormOperandKindSpellingAndItem) {
-  for (const Switches& switches : {kAllOn}) {
-    std::set<std::string> used;
-    for (unsigned seed = 1; seed <= kPrograms; ++seed) {
-      const Program program = Generate(seed, switches);
-      used.insert(program.features.begin(), program.features.end());
-    }
-    for (const std::string& feature : Wanted(switches)) {
-      EXPECT_EQ(used.count(feature), 1u)
-          << feature << (switches.characters ? " (all switches on)" : "");
-    }
+  std::set<std::string> used;
+  for (unsigned seed = 1; seed <= kPrograms; ++seed) {
+    const Program program = Generate(seed);
+    used.insert(program.features.begin(), program.features.end());
   }
+  for (const std::string& feature : Wanted()) EXPECT_EQ(used.count(feature), 1u) << feature;
 }
 
 }  // namespace
