@@ -34,6 +34,7 @@ constexpr MessageEntry kMessages[] = {
     {'V', "Value is out of range"},       {'Z', "Division by zero attempted"},
     {'W', "Reserved word used as symbol"}, {'R', "Target not within range"},
     {'L', "Line too long"},               {'D', "Code overlaps earlier code"},
+    {'F', "Include file not found or nested too deep"},
 };
 
 std::string_view TextOf(char letter) {
@@ -67,17 +68,19 @@ void ObservePass(RunContext& ctx, std::uint8_t passNumber, ObservedPass& pass) {
   pass.ran = true;
   ctx.driver.passNumber = passNumber;
   StartPass(ctx);
-  ctx.source.file.record = 0;
+  ctx.source.main.handle.record = 0;
   for (;;) {
     StartLine(ctx);
     ObservedLine line;
     line.startAddress = ctx.emission.locationCounter;
-    const bool lastLine = ReadLine(ctx.source, ctx.os, ctx.errors);
+    ReadLine(ctx.source, ctx.os, ctx.errors);
     const LineBuffer& buffer = ctx.source.line;
     Require(buffer.length <= kLineTextRoom, "a line longer than the line buffer");
     Require(buffer.chars[buffer.length] == kCarriageReturn, "a line not ended by CR in the buffer");
     line.text.assign(buffer.chars.begin(), buffer.chars.begin() + static_cast<std::ptrdiff_t>(buffer.length));
-    line.lineNumber = ctx.source.lineNumber;
+    line.sourceName = ctx.source.LineOrigin().name;
+    line.lineNumber = ctx.source.LineOrigin().lineNumber;
+    line.fromSource = ctx.source.lineDepth == 0;
     ProcessStatement(ctx);
     line.textRestored =
         std::string_view(reinterpret_cast<const char*>(buffer.chars.data()), buffer.length) == line.text &&
@@ -90,9 +93,10 @@ void ObservePass(RunContext& ctx, std::uint8_t passNumber, ObservedPass& pass) {
       pass.endProcessed = true;
       break;
     }
-    if (lastLine) break;
+    if (ctx.source.AtEnd()) break;
   }
   pass.errorCount = ctx.errors.count;
+  CloseSources(ctx.source, ctx.os);
 }
 
 // The listing as ListLine and the report build it.
@@ -118,6 +122,7 @@ class ListingModel {
     Header();
   }
   void SourceLine(const ObservedLine& line) {
+    if (!line.listed && line.letter == ' ') return;  // $NOLIST
     if (headerPending_) {
       Header();
       headerPending_ = false;
@@ -218,6 +223,7 @@ void ObservedLine::Take(const FinishedLine& finished) {
   noStatement = finished.noStatement;
   recordBreak = finished.recordBreak;
   end = finished.end;
+  listed = finished.listed;
 }
 
 void Require(bool condition, std::string_view what, std::string_view detail) {
@@ -230,18 +236,20 @@ void Require(bool condition, std::string_view what, std::string_view detail) {
   std::abort();
 }
 
-ObservedAssembly ObserveAssembly(std::string_view source) {
+ObservedAssembly ObserveAssembly(std::string_view source, const IncludeFiles& includes) {
   MemoryOs os;
   os.AddFile(0, "PROG.H51", source);
+  for (const auto& [name, contents] : includes) os.AddFile(0, name, contents);
   RunContext ctx(os);
   ObservedAssembly run;
   try {
     ctx.symbols.Reset();
     ctx.driver.options = AssemblyOptions{0, kNoFile, kNoFile};
-    FileHandle& file = ctx.source.file;
+    FileHandle& file = ctx.source.main.handle;
     file.name = {'P', 'R', 'O', 'G', ' ', ' ', ' ', ' '};
     file.type = {'H', '5', '1'};
     Require(os.FileOpen(file), "the observer cannot open PROG.H51");
+    ctx.source.main.name = os.HostFileName(file);
 
     ObservePass(ctx, 1, run.passes[0]);
     os.FileClose(file);
@@ -369,7 +377,7 @@ std::string ExpectedDiagnostics(const ObservedAssembly& run, std::string_view so
   std::string out;
   for (const ObservedLine& line : run.passes[2].lines) {
     if (line.letter == ' ') continue;
-    out += sourceName;
+    out += line.fromSource ? std::string(sourceName) : line.sourceName;
     out += ':' + std::to_string(line.lineNumber) + ": " + line.letter + ' ';
     out += TextOf(line.letter);
     out += '\n';
@@ -395,7 +403,7 @@ void CheckPasses(const ObservedAssembly& run, std::string_view source) {
     std::uint32_t number = 0;
     for (const ObservedLine& line : pass.lines) {
       Require(line.textRestored, "a statement left its line changed", line.text);
-      Require(line.lineNumber == ++number, "line numbers out of step");
+      if (line.fromSource) Require(line.lineNumber == ++number, "line numbers out of step");
       for (char c : line.text) {
         const auto u = static_cast<std::uint8_t>(c);
         Require(u >= 0x20 && u != 0x7F, "the reader delivered a control character", line.text);
@@ -409,7 +417,7 @@ void CheckPasses(const ObservedAssembly& run, std::string_view source) {
                   "the location counter did not advance by the line's bytes", line.text);
         }
       }
-      visibleLines += Visible(line.text);
+      if (line.fromSource) visibleLines += Visible(line.text);  // include files hold their own
     }
     Require(faulty == pass.errorCount, "ErrorCount differs from the lines with a letter");
     Require(IsSubsequence(visibleLines, visibleSource), "the lines hold characters the source does not",

@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "core/line_record.h"
@@ -25,7 +26,9 @@ struct ObservedLine {
   std::string text;              // the LineBuffer text as the reader delivered it
   bool textRestored = true;      // the text after the statement equals `text`
   std::uint16_t startAddress = 0;  // LocationCounter when the line began
+  std::string sourceName;          // the file the line came from, and its line there
   std::uint32_t lineNumber = 0;
+  bool fromSource = true;          // not from an include file
   // From the FinishedLine:
   std::uint16_t lineAddress = 0;   // LineAddress after the statement
   std::vector<std::uint8_t> bytes;
@@ -33,6 +36,7 @@ struct ObservedLine {
   bool noStatement = false;
   bool recordBreak = false;
   bool end = false;
+  bool listed = true;
 
   void Take(const FinishedLine& finished);
 };
@@ -61,10 +65,13 @@ struct ObservedAssembly {
   std::vector<ObservedSymbol> beforePass2, beforePass3, afterPass3;  // beforePass2: of the last run
 };
 
-// Runs the passes of the program on `source` (PROG.H51 on drive 0): pass 1,
-// the runs of pass 2 (which the program makes also when it writes no HEX
-// file) and pass 3.
-ObservedAssembly ObserveAssembly(std::string_view source);
+// Files beside PROG.H51 that it may include: name on drive 0, contents.
+using IncludeFiles = std::vector<std::pair<std::string, std::string>>;
+
+// Runs the passes of the program on `source` (PROG.H51 on drive 0, with
+// `includes` beside it): pass 1, the runs of pass 2 (which the program makes
+// also when it writes no HEX file) and pass 3.
+ObservedAssembly ObserveAssembly(std::string_view source, const IncludeFiles& includes = {});
 
 // What the console shows after the summary when pass 2 did not settle.
 std::string_view UnsettledMessage(bool withHex);

@@ -183,6 +183,42 @@ PROGRAM = lines(
     "\tEND",
 )
 
+EXTENSIONS = lines(
+    "; the language of real sources",
+    "$NOMOD51",
+    "$INCLUDE (inc/regs.inc) ; a chip's registers",
+    "$TITLE(extensions) NOPAGING",
+    "ACC\tDATA\t0E0H",
+    "PCON\tDATA\t87H",
+    "ORG 0",
+    "\tLED\tEQU\tP4.1",
+    "START:\tMOV A, #HIGH(TEXT) + 1",
+    "\tMOV A , #(LOW(TEXT) + 0x10)",
+    "\tMOVC A , @A + DPTR",
+    "\tJMP @A + DPTR",
+    "\tCJNE A, #',', START",
+    "\tSETB\tFLAG",
+    "$INCLUDE(inc/code.inc)",
+    "$INCLUDE(self.inc)",
+    "$INCLUDE(missing.inc)",
+    "$NOLIST",
+    "\tMOV\tA,#300",
+    "\tNOP",
+    "$LIST",
+    "TEXT:\tDB \"it's\", 'say \"hi\"', 0",
+    "\tDW \"AB\", 1234H + 'A'",
+    "\tIF 1",
+    "\tIF 0",
+    "\tNOP",
+    "\tELSE",
+    "\tDB 2",
+    "\tENDIF",
+    "\tENDIF",
+    "\tORG 0FFFEH",
+    "\tDB 1,2,3",
+    "END",
+)
+INCLUDED_END = lines("\tNOP", "$INCLUDE(last.inc)", "\tNOP")
 NO_END = lines("\tNOP", "\tNOP")
 END_CHANGES = lines("\tEND\tX", "X\tEQU\t8003H")
 PHASE = lines("\tORG\tX", "\tNOP", "X\tEQU\tY", "Y\tEQU\t10H", "\tEND")
@@ -190,7 +226,7 @@ PHASE = lines("\tORG\tX", "\tNOP", "X\tEQU\tY", "Y\tEQU\t10H", "\tEND")
 SOURCES = {
     "instructions": INSTRUCTIONS, "directives": DIRECTIVES, "expressions": EXPRESSIONS,
     "errors": ERRORS, "reader": READER, "program": PROGRAM, "no_end": NO_END,
-    "end_changes": END_CHANGES, "phase": PHASE,
+    "end_changes": END_CHANGES, "phase": PHASE, "extensions": EXTENSIONS, "included_end": INCLUDED_END,
 }
 
 

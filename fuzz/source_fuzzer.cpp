@@ -36,6 +36,16 @@ constexpr std::string_view kPass2 = "PASS # 2 - PRODUCING [HEX] FILE\r\n";
 constexpr std::string_view kPass3 = "PASS # 3 - PRODUCING [PRN] FILE\r\n\n";
 constexpr std::string_view kNoEnd = "\r\nNo END operator found - Assembly aborted\r\n";
 
+// Files the source may include: a chip's registers, code that includes
+// more, one that includes itself, one that ends the source.
+const IncludeFiles kIncludeFiles = {
+    {"INC/REGS.INC", "$NOLIST\r\nP4\tDATA\t0C0H\r\nFLAG\tBIT\t20H.1\r\n$LIST\r\n"},
+    {"INC/CODE.INC", "\tMOV\tA,#P4\r\n$INCLUDE(more.inc)\r\n\tRET\r\n"},
+    {"INC/MORE.INC", "\tNOP\r\n\tMOV\tA,#UNDEF\r\n"},
+    {"SELF.INC", "\tDB\t1\r\n$INCLUDE(SELF.INC)\r\n"},
+    {"LAST.INC", "\tEND\r\n"},
+};
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -49,6 +59,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   MemoryOs os;
   os.AddFile(0, "PROG.H51", source);
+  for (const auto& [name, contents] : kIncludeFiles) os.AddFile(0, name, contents);
   if ((options & 16) != 0) os.SetQuietPolls(255);  // no keys are pressed: the same output
   int status;
   if (batch) {
@@ -61,7 +72,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
 
   const bool withHex = hexLetter != 'Z';
-  const ObservedAssembly run = ObserveAssembly(source);
+  const ObservedAssembly run = ObserveAssembly(source, kIncludeFiles);
   CheckPasses(run, source);
 
   Require(status == 0 || status == 1 || status == 2, "exit status outside 0..2", std::to_string(status));
@@ -75,6 +86,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                        (run.settled || run.abortedInPass == 3);
   const bool prnKept = prnLetter == '0' && run.abortedInPass == 0;
   std::vector<std::string> names{"PROG.H51"};
+  for (const auto& [name, contents] : kIncludeFiles) {
+    names.push_back(name);
+    Require(os.FileContents(0, name) == contents, "an include file was changed", name);
+  }
   if (hexKept) names.push_back("PROG.HEX");
   if (prnKept) names.push_back("PROG.PRN");
   std::sort(names.begin(), names.end());

@@ -21,14 +21,24 @@ struct DirectiveState {
   // with all their branches.
   std::uint32_t openBlocks = 0;
   std::uint32_t skipFrom = 0;
+  // $NOLIST and $LIST: whether lines are listed (faulty lines always are),
+  // and whether the line in hand is, as the listing stood when it began.
+  bool listingOff = false;
+  bool lineListed = true;
+  bool statementSeen = false;  // a statement came before: $MOD51 and the like are too late
 
   bool Skipping() const { return skipFrom != 0; }  // IfSkip
   void StartPass() {
     endProcessed = false;
     openBlocks = 0;
     skipFrom = 0;
+    listingOff = false;
+    statementSeen = false;
   }
-  void StartLine() { recordBreak = false; }
+  void StartLine() {
+    recordBreak = false;
+    lineListed = !listingOff;
+  }
 };
 
 // ORG expression: called by the dispatch before the label step.

@@ -30,6 +30,7 @@ enum class ErrorLetter : std::uint8_t {
   kRange,                // R
   kLineTooLong,          // L
   kOverlap,              // D
+  kInclude,              // F
   kCount
 };
 
@@ -57,6 +58,7 @@ inline constexpr std::array<ErrorLetterEntry, static_cast<std::size_t>(ErrorLett
     {ErrorLetter::kRange,                'R',    "Target not within range"},
     {ErrorLetter::kLineTooLong,          'L',    "Line too long"},
     {ErrorLetter::kOverlap,              'D',    "Code overlaps earlier code"},
+    {ErrorLetter::kInclude,              'F',    "Include file not found or nested too deep"},
 }};
 
 constexpr bool ErrorLettersInOrder() {

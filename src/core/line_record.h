@@ -37,6 +37,7 @@ struct FinishedLine {
   bool noStatement = false;                  // blank or comment-only: listed without address
   bool recordBreak = false;                  // ORG or DS: the HEX data record ends here
   bool end = false;                          // END was processed on this line
+  bool listed = true;                        // false under $NOLIST: listed only when faulty
 };
 
 }  // namespace trevanik

@@ -87,7 +87,7 @@ void FileDialogue(RunContext& ctx, const RunSettings& settings) {
   if (!settings.typedLine) ctx.os.ConsoleText(kBanner);
   const TypedLine line = ReadTypedLine(ctx.os, settings);
 
-  FileHandle& source = ctx.source.file;
+  FileHandle& source = ctx.source.main.handle;
   source = FileHandle{};
   std::size_t p = 0;
   for (; line.chars[p] != '.' && line.chars[p] != kCarriageReturn; ++p) {
@@ -117,12 +117,12 @@ void FileDialogue(RunContext& ctx, const RunSettings& settings) {
     ctx.os.ConsoleText("NO SOURCE FILE OF THAT NAME\r\n");
     EndProgram(kExitAborted);
   }
-  ctx.driver.sourceHostName = ctx.os.HostFileName(source);
+  ctx.source.main.name = ctx.os.HostFileName(source);
 }
 
 void ShowAssembling(RunContext& ctx) {
   ctx.os.ConsoleText("\r\nASSEMBLING PROGRAM ");
-  for (char c : ctx.source.file.name) {
+  for (char c : ctx.source.main.handle.name) {
     if (c != ' ') ctx.os.ConsoleOut(c);
   }
   ctx.os.ConsoleText(".H51\r\n");

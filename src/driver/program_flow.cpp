@@ -8,12 +8,14 @@
 #include "codegen/directives.h"
 #include "codegen/dispatch.h"
 #include "core/run_end.h"
+#include "driver/controls.h"
 #include "driver/dialogue.h"
 #include "driver/run_context.h"
 #include "output/hex_writer.h"
 #include "output/listing_writer.h"
 #include "output/report.h"
 #include "source/source_reader.h"
+#include "statement/control_line.h"
 #include "statement/keyword_tables.h"
 #include "statement/operands.h"
 #include "statement/statement_parser.h"
@@ -29,12 +31,10 @@ std::string DisplayName(const FileHandle& file) {
   return name + '.' + std::string(file.type.data(), file.type.size());
 }
 
-void CloseSource(RunContext& ctx) {
-  if (ctx.source.file.host >= 0) ctx.os.FileClose(ctx.source.file);
-}
+void CloseSource(RunContext& ctx) { CloseSources(ctx.source, ctx.os); }
 
 void CreateOutput(RunContext& ctx, std::string_view type, std::uint8_t drive) {
-  if (!ctx.output.Create(ctx.os, OutputName(ctx.source.file, type, drive))) throw OutputFailure{};
+  if (!ctx.output.Create(ctx.os, OutputName(ctx.source.main.handle, type, drive))) throw OutputFailure{};
 }
 
 // The date and time of every summary of the run, read once.
@@ -43,10 +43,12 @@ const SystemClockValue& Clock(RunContext& ctx) {
   return *ctx.driver.clock;
 }
 
+// The faulty line, named by its file and its line there.
 void ReportDiagnostic(RunContext& ctx) {
-  std::string text = ctx.driver.sourceHostName;
+  const SourceFile& origin = ctx.source.LineOrigin();
+  std::string text = origin.name;
   text += ':';
-  text += std::to_string(ctx.source.lineNumber);
+  text += std::to_string(origin.lineNumber);
   text += ": ";
   text += LetterOf(ctx.errors.letter);
   text += ' ';
@@ -82,9 +84,10 @@ void WriteLineOutput(RunContext& ctx) {
 // Opens the source again for pass 2 or 3 (a source that has gone away
 // reads as empty, and the pass then ends as a source without END).
 void ReopenSource(RunContext& ctx) {
-  ctx.source.file.drive = ctx.driver.options.sourceDrive;
-  ctx.source.file.record = 0;
-  ctx.os.FileOpen(ctx.source.file);
+  FileHandle& source = ctx.source.main.handle;
+  source.drive = ctx.driver.options.sourceDrive;
+  source.record = 0;
+  ctx.os.FileOpen(source);
 }
 
 // A pass message, shown at once so that a long run shows its progress.
@@ -133,7 +136,7 @@ bool RunPass2UntilSettled(RunContext& ctx) {
 // A HEX file that differs from the listing may not stand.
 int EndUnsettled(RunContext& ctx) {
   if (WritesHexFile(ctx)) {
-    FileHandle hex = OutputName(ctx.source.file, "HEX", ctx.driver.options.hexDestination);
+    FileHandle hex = OutputName(ctx.source.main.handle, "HEX", ctx.driver.options.hexDestination);
     ctx.os.FileDelete(hex);
     ctx.os.ConsoleText("\r\nPHASE ERRORS DO NOT SETTLE - HEX file deleted\r\n");
   } else {
@@ -184,9 +187,15 @@ void StartLine(RunContext& ctx) {
 void ProcessStatement(RunContext& ctx) {
   LineBuffer& line = ctx.source.line;
   Statement& st = ctx.statement;
+  if (IsControlLine(line)) {
+    ProcessControlLine(ctx);
+    return;
+  }
   const ExpressionScope scope{ctx.symbols, ctx.emission.locationCounter, ctx.errors};
   const std::uint8_t pass = ctx.driver.passNumber;
-  if (ReadLabelField(line, st, ctx.errors) && ReadMnemonicField(line, st, ctx.errors)) {
+  const bool fields = ReadLabelField(line, st, ctx.errors);
+  if (!st.Flag(line_flag::kNoStatement)) ctx.directives.statementSeen = true;
+  if (fields && ReadMnemonicField(line, st, ctx.errors)) {
     switch (st.instructionClass) {
       case instruction_class::kDw:
         ReadDwItems(line, st, ctx.emission, scope);
@@ -215,16 +224,17 @@ FinishedLine FinishLine(const RunContext& ctx) {
                       ctx.errors.letter,
                       ctx.statement.Flag(line_flag::kNoStatement),
                       ctx.directives.recordBreak,
-                      ctx.directives.endProcessed};
+                      ctx.directives.endProcessed,
+                      ctx.directives.lineListed};
 }
 
 void RunPass(RunContext& ctx, std::uint8_t passNumber) {
   ctx.driver.passNumber = passNumber;
   StartPass(ctx);
-  ctx.source.file.record = 0;
+  ctx.source.main.handle.record = 0;
   for (;;) {
     StartLine(ctx);
-    const bool lastLine = ReadLine(ctx.source, ctx.os, ctx.errors);
+    ReadLine(ctx.source, ctx.os, ctx.errors);
     ProcessStatement(ctx);
     WriteLineOutput(ctx);
     const bool silent = passNumber == 2 && !WritesHexFile(ctx);
@@ -232,7 +242,7 @@ void RunPass(RunContext& ctx, std::uint8_t passNumber) {
       throw UserTermination{true};
     }
     if (ctx.directives.endProcessed) return;  // END on the last line too
-    if (lastLine) {
+    if (ctx.source.AtEnd()) {
       ctx.output.Delete();  // only a source that went away between passes has one
       ctx.os.ConsoleText("\r\nNo END operator found - Assembly aborted\r\n");
       EndProgram(kExitAborted);

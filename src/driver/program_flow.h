@@ -22,7 +22,6 @@ struct DriverState {
   std::uint8_t passNumber = 0;
   AssemblyOptions options;
   bool batch = false;                      // the name came from the command line
-  std::string sourceHostName;              // the source's name on disk, for diagnostics
   std::optional<SystemClockValue> clock;   // read once, for every summary of the run
 };
 

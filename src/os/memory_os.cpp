@@ -124,13 +124,51 @@ bool MemoryOs::PollKeys() {
 
 std::uint8_t MemoryOs::KeyRaw() { return NextKey(); }
 
+void MemoryOs::Attach(FileHandle& file, std::uint8_t drive, std::string name) {
+  open_.push_back({drive, std::move(name), true});
+  file.host = static_cast<int>(open_.size() - 1);
+  file.record = 0;
+}
+
 bool MemoryOs::FileOpen(FileHandle& file) {
   const std::optional<std::string> name = StoredName(file.drive, HostNameOf(file));
   if (!name) return false;
-  open_.push_back({file.drive, *name, true});
-  file.host = static_cast<int>(open_.size() - 1);
-  file.record = 0;
+  Attach(file, file.drive, *name);
   return true;
+}
+
+// The path is resolved by its names: "." stays, ".." goes up, the rest goes
+// down; a drive's files are named by their paths from the drive's directory.
+bool MemoryOs::FileOpenBeside(FileHandle& file, const FileHandle& base, std::string_view path) {
+  if (base.host < 0 || !open_[static_cast<std::size_t>(base.host)].inUse || path.empty()) return false;
+  const OpenFile& from = open_[static_cast<std::size_t>(base.host)];
+  const bool absolute = path.front() == '/';
+  const std::size_t slash = from.name.rfind('/');
+  const std::string text =
+      absolute || slash == std::string::npos ? std::string(path) : from.name.substr(0, slash + 1) + std::string(path);
+  std::vector<std::string> names;
+  for (std::size_t start = 0; start <= text.size();) {
+    const std::size_t end = std::min(text.find('/', start), text.size());
+    const std::string name = text.substr(start, end - start);
+    if (name == "..") {
+      if (!names.empty()) names.pop_back();
+    } else if (!name.empty() && name != ".") {
+      names.push_back(name);
+    }
+    start = end + 1;
+  }
+  std::string resolved = absolute ? "/" : "";
+  for (std::size_t i = 0; i < names.size(); ++i) resolved += (i == 0 ? "" : "/") + names[i];
+  const std::optional<std::string> stored = StoredName(from.drive, resolved);
+  if (!stored) return false;
+  Attach(file, from.drive, *stored);
+  return true;
+}
+
+std::string MemoryOs::FileIdentity(const FileHandle& file) const {
+  if (file.host < 0) return {};
+  const OpenFile& open = open_[static_cast<std::size_t>(file.host)];
+  return std::to_string(open.drive) + ':' + open.name;
 }
 
 bool MemoryOs::FileCreate(FileHandle& file) {
@@ -140,9 +178,7 @@ bool MemoryOs::FileCreate(FileHandle& file) {
   if (d.missing || d.readOnly) return false;
   const std::string name = StoredName(file.drive, host).value_or(host);
   d.files[name].clear();
-  open_.push_back({file.drive, name, true});
-  file.host = static_cast<int>(open_.size() - 1);
-  file.record = 0;
+  Attach(file, file.drive, name);
   return true;
 }
 

@@ -62,7 +62,9 @@ class MemoryOs final : public OsServices {
   bool FileWriteNext(FileHandle& file, const Record& buffer) override;
   bool FileClose(FileHandle& file) override;
   void FileDelete(FileHandle& file) override;
+  bool FileOpenBeside(FileHandle& file, const FileHandle& base, std::string_view path) override;
   std::string HostFileName(const FileHandle& file) const override;
+  std::string FileIdentity(const FileHandle& file) const override;
   SystemClockValue SystemClock() override {
     ++clockReadings_;
     return {date_, time_};
@@ -89,6 +91,7 @@ class MemoryOs final : public OsServices {
   };
 
   std::optional<std::string> StoredName(std::uint8_t drive, std::string_view hostName) const;
+  void Attach(FileHandle& file, std::uint8_t drive, std::string name);
   std::string* FindFile(std::uint8_t drive, std::string_view hostName);
   const std::string* FindFile(std::uint8_t drive, std::string_view hostName) const;
   std::uint8_t NextKey();

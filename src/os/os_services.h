@@ -100,9 +100,18 @@ class OsServices {
   virtual bool FileClose(FileHandle& file) = 0;
   virtual void FileDelete(FileHandle& file) = 0;  // closes it first if open
 
+  // Opens the file `path` names beside the open file `base`: relative to
+  // base's directory, or from the root when it starts with '/'; each name
+  // of the path matches ignoring letter case, the exact spelling first. A
+  // regular file only (no link). Answers true when it opened.
+  virtual bool FileOpenBeside(FileHandle& file, const FileHandle& base, std::string_view path) = 0;
+
   // The name the file has on the host (as found on disk for an opened file),
   // for messages; empty when the handle names no file.
   virtual std::string HostFileName(const FileHandle& file) const = 0;
+  // What tells an open file from every other: two handles of one file,
+  // whatever path opened them, give the same identity.
+  virtual std::string FileIdentity(const FileHandle& file) const = 0;
 
   // The date and the time, read together.
   virtual SystemClockValue SystemClock() = 0;

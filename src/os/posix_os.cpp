@@ -414,20 +414,54 @@ void PosixOs::Attach(FileHandle& file, int fd, bool writing, std::string path) {
   file.record = 0;
 }
 
-bool PosixOs::FileOpen(FileHandle& file) {
-  if (file.host >= 0) FileClose(file);
-  const std::optional<std::string> path = ExistingPath(file);
-  if (!path) return false;
+// A regular file, not a link, for reading.
+bool PosixOs::OpenForReading(FileHandle& file, const std::string& path) {
   // O_NONBLOCK keeps a FIFO from hanging the open; it is refused below.
-  const int fd = OpenPath(*path, O_RDONLY | O_NOFOLLOW | O_NONBLOCK);
+  const int fd = OpenPath(path, O_RDONLY | O_NOFOLLOW | O_NONBLOCK);
   if (fd < 0) return false;
   struct stat status;
   if (fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
     close(fd);
     return false;
   }
-  Attach(file, fd, false, *path);
+  Attach(file, fd, false, path);
   return true;
+}
+
+bool PosixOs::FileOpen(FileHandle& file) {
+  if (file.host >= 0) FileClose(file);
+  const std::optional<std::string> path = ExistingPath(file);
+  return path && OpenForReading(file, *path);
+}
+
+bool PosixOs::FileOpenBeside(FileHandle& file, const FileHandle& base, std::string_view path) {
+  if (file.host >= 0) FileClose(file);
+  const OpenFile* from = Find(base);
+  if (from == nullptr || path.empty()) return false;
+  std::string at;  // the directory reached so far
+  if (path.front() == '/') {
+    at = "/";
+  } else {
+    const std::size_t slash = from->path.rfind('/');
+    at = slash == std::string::npos ? "." : slash == 0 ? "/" : from->path.substr(0, slash);
+  }
+  for (std::size_t start = 0; start <= path.size();) {
+    const std::size_t end = std::min(path.find('/', start), path.size());
+    const std::string name(path.substr(start, end - start));
+    start = end + 1;
+    if (name.empty() || name == ".") continue;
+    const std::optional<std::string> match = name == ".." ? name : MatchInDirectory(at, name);
+    if (!match) return false;
+    at = at == "." ? *match : at == "/" ? "/" + *match : at + '/' + *match;
+  }
+  return OpenForReading(file, at);
+}
+
+std::string PosixOs::FileIdentity(const FileHandle& file) const {
+  const OpenFile* open = Find(file);
+  struct stat status;
+  if (open == nullptr || fstat(open->fd, &status) != 0) return {};
+  return std::to_string(status.st_dev) + ':' + std::to_string(status.st_ino);
 }
 
 bool PosixOs::FileCreate(FileHandle& file) {

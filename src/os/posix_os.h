@@ -48,7 +48,9 @@ class PosixOs final : public OsServices {
   bool FileWriteNext(FileHandle& file, const Record& buffer) override;
   bool FileClose(FileHandle& file) override;
   void FileDelete(FileHandle& file) override;
+  bool FileOpenBeside(FileHandle& file, const FileHandle& base, std::string_view path) override;
   std::string HostFileName(const FileHandle& file) const override;
+  std::string FileIdentity(const FileHandle& file) const override;
   SystemClockValue SystemClock() override;
 
   // Standard output and standard error, for the command line's own texts
@@ -80,6 +82,7 @@ class PosixOs final : public OsServices {
   OpenFile* Find(const FileHandle& file);
   const OpenFile* Find(const FileHandle& file) const;
   void Attach(FileHandle& file, int fd, bool writing, std::string path);
+  bool OpenForReading(FileHandle& file, const std::string& path);
   bool Seek(OpenFile& open, std::uint32_t record);
   bool Refill(OpenFile& open);
   bool FlushWrites(OpenFile& open);

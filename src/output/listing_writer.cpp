@@ -136,6 +136,7 @@ void NewPage(ListingTarget& target, ListingState& listing) {
 }
 
 void ListLine(const FinishedLine& line, const LineBuffer& text, ListingState& listing, ListingTarget& target) {
+  if (!line.listed && line.letter == ErrorLetter::kNone) return;  // $NOLIST: faulty lines only
   BuildListingPrefix(line, listing);
   if (listing.linesLeft == kLinesPerPage) WritePageHeader(target, listing);  // first line of the pass
   if (listing.linesLeft == 0) NewPage(target, listing);

@@ -35,6 +35,7 @@ void NewPage(ListingTarget& target, ListingState& listing);
 
 // Pass 3, once per line: the line, its continuation lines and its error
 // line, with a look at the keyboard after every character of the first two.
+// Under $NOLIST only a faulty line is listed.
 void ListLine(const FinishedLine& line, const LineBuffer& text, ListingState& listing, ListingTarget& target);
 
 }  // namespace trevanik

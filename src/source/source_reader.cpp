@@ -3,6 +3,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string>
+#include <utility>
 
 namespace trevanik {
 
@@ -11,23 +13,24 @@ namespace {
 constexpr int kNoData = -1;
 
 // Makes a record's data available; false when the file has none left.
-bool FillRecord(SourceReader& reader, OsServices& os) {
-  if (reader.readIndex < reader.recordFill) return true;
-  if (reader.dataEnded) return false;
-  reader.recordFill = os.FileReadNext(reader.file, reader.record);
-  reader.readIndex = 0;
-  if (reader.recordFill < kRecordSize) reader.dataEnded = true;
-  return reader.recordFill > 0;
+bool FillRecord(SourceFile& file, OsServices& os) {
+  if (file.readIndex < file.recordFill) return true;
+  if (file.dataEnded) return false;
+  file.recordFill = os.FileReadNext(file.handle, file.record);
+  file.readIndex = 0;
+  if (file.recordFill < kRecordSize) file.dataEnded = true;
+  return file.recordFill > 0;
 }
 
-int NextSourceChar(SourceReader& reader, OsServices& os) {
-  if (!FillRecord(reader, os)) return kNoData;
-  return reader.record[reader.readIndex++];
+int NextSourceChar(SourceFile& file, OsServices& os) {
+  if (!FillRecord(file, os)) return kNoData;
+  return file.record[file.readIndex++];
 }
 
-int PeekSourceChar(SourceReader& reader, OsServices& os) {
-  if (!FillRecord(reader, os)) return kNoData;
-  return reader.record[reader.readIndex];
+// Whether the file holds no line after the one read last: no data, or 1AH.
+bool Exhausted(SourceFile& file, OsServices& os) {
+  if (!FillRecord(file, os)) return true;
+  return file.record[file.readIndex] == kEndOfFileMark;
 }
 
 // Stores CR and the terminator that followed it (LF where none did).
@@ -38,11 +41,11 @@ void EndLineText(LineBuffer& line, int terminator) {
 
 // Passes over the rest of an overlong line up to its line end; answers the
 // terminator to store and whether anything but NUL and DEL was lost.
-int SkipRestOfLine(SourceReader& reader, OsServices& os, bool& lost) {
+int SkipRestOfLine(SourceFile& file, OsServices& os, bool& lost) {
   for (;;) {
-    const int c = NextSourceChar(reader, os);
+    const int c = NextSourceChar(file, os);
     if (c == kNoData || c == kLineFeed) return c;
-    if (c == kCarriageReturn) return NextSourceChar(reader, os);
+    if (c == kCarriageReturn) return NextSourceChar(file, os);
     if (c != 0 && c != kDelete) lost = true;
   }
 }
@@ -66,10 +69,9 @@ bool HoldsSemicolon(std::uint64_t word) {
 // position straight into the line, as many as fit; answers whether it took
 // any. Everything else goes through the character rules of ReadLine. The
 // run is found eight bytes at a time.
-bool CopyPlainRun(SourceReader& reader, bool& semicolonStored) {
-  LineBuffer& line = reader.line;
-  const std::uint8_t* from = reader.record.data() + reader.readIndex;
-  const std::size_t available = std::min(reader.recordFill - std::min(reader.readIndex, reader.recordFill),
+bool CopyPlainRun(SourceFile& file, LineBuffer& line, bool& semicolonStored) {
+  const std::uint8_t* from = file.record.data() + file.readIndex;
+  const std::size_t available = std::min(file.recordFill - std::min(file.readIndex, file.recordFill),
                                          kLineTextRoom - line.length);
   std::size_t n = 0;
   bool semicolon = false;
@@ -86,42 +88,62 @@ bool CopyPlainRun(SourceReader& reader, bool& semicolonStored) {
   }
   std::memcpy(line.chars.data() + line.length, from, n);
   semicolonStored = semicolonStored || semicolon;
-  reader.readIndex += n;
+  file.readIndex += n;
   line.length += n;
   return n > 0;
 }
 
 }  // namespace
 
-void SourceReader::StartPass() {
+void SourceFile::Rewind() {
   readIndex = kRecordSize;
   recordFill = 0;
   dataEnded = false;
+  finished = false;
   lineNumber = 0;
   terminatorWasCr = false;
 }
 
-bool ReadLine(SourceReader& reader, OsServices& os, ErrorState& errors) {
+void SourceReader::StartPass() {
+  main.Rewind();
+  includes.clear();
+  lineDepth = 0;
+}
+
+bool SourceReader::AtEnd() const {
+  for (const SourceFile& include : includes) {
+    if (!include.finished) return false;
+  }
+  return main.finished;
+}
+
+void ReadLine(SourceReader& reader, OsServices& os, ErrorState& errors) {
   errors.StartLine();
+  while (!reader.includes.empty() && reader.includes.back().finished) {  // back in the file that included it
+    os.FileClose(reader.includes.back().handle);
+    reader.includes.pop_back();
+  }
+  reader.lineDepth = reader.includes.size();
+  SourceFile& file = reader.includes.empty() ? reader.main : reader.includes.back();
   LineBuffer& line = reader.line;
   line.length = 0;
-  ++reader.lineNumber;
+  ++file.lineNumber;
   bool semicolonStored = false;
-  bool afterCarriageReturn = reader.terminatorWasCr;
+  bool afterCarriageReturn = file.terminatorWasCr;
   int terminator = kNoData;
 
   for (;;) {
     if (line.length == kLineTextRoom) {
       bool lost = false;
-      terminator = SkipRestOfLine(reader, os, lost);
+      terminator = SkipRestOfLine(file, os, lost);
       if (lost && !semicolonStored) RecordError(errors, ErrorLetter::kLineTooLong);
       break;
     }
-    if (CopyPlainRun(reader, semicolonStored)) {
+    if (CopyPlainRun(file, line, semicolonStored)) {
       afterCarriageReturn = false;
       continue;
     }
-    const int c = NextSourceChar(reader, os);
+    const int c = NextSourceChar(file, os);
     if (c == kLineFeed && afterCarriageReturn) {  // CR CR LF: the LF follows a CR
       afterCarriageReturn = false;
       continue;
@@ -132,7 +154,7 @@ bool ReadLine(SourceReader& reader, OsServices& os, ErrorState& errors) {
       break;
     }
     if (c == kCarriageReturn) {
-      terminator = NextSourceChar(reader, os);
+      terminator = NextSourceChar(file, os);
       break;
     }
     if (c == kTab) {
@@ -150,10 +172,34 @@ bool ReadLine(SourceReader& reader, OsServices& os, ErrorState& errors) {
     line.chars[line.length++] = static_cast<std::uint8_t>(c);
   }
   EndLineText(line, terminator);
-  reader.terminatorWasCr = terminator == kCarriageReturn;
+  file.terminatorWasCr = terminator == kCarriageReturn;
+  file.finished = Exhausted(file, os);
+}
 
-  const int next = PeekSourceChar(reader, os);
-  return next == kNoData || next == kEndOfFileMark;
+ErrorLetter BeginInclude(SourceReader& reader, OsServices& os, std::string_view path) {
+  SourceFile include;
+  if (!os.FileOpenBeside(include.handle, reader.LineOrigin().handle, path)) return ErrorLetter::kInclude;
+  const std::string identity = os.FileIdentity(include.handle);
+  bool nested = identity == os.FileIdentity(reader.main.handle);
+  for (const SourceFile& open : reader.includes) nested = nested || identity == os.FileIdentity(open.handle);
+  if (nested || reader.includes.size() == kMostIncludeDepth) {
+    os.FileClose(include.handle);
+    return ErrorLetter::kInclude;
+  }
+  include.name = os.HostFileName(include.handle);
+  include.finished = Exhausted(include, os);  // an empty file adds no line
+  if (include.finished) {
+    os.FileClose(include.handle);
+  } else {
+    reader.includes.push_back(std::move(include));
+  }
+  return ErrorLetter::kNone;
+}
+
+void CloseSources(SourceReader& reader, OsServices& os) {
+  for (SourceFile& include : reader.includes) os.FileClose(include.handle);
+  reader.includes.clear();
+  if (reader.main.handle.host >= 0) os.FileClose(reader.main.handle);
 }
 
 }  // namespace trevanik

@@ -1,8 +1,11 @@
-// source_reader.h - the source reader: 128-byte records cut into lines, tabs expanded
+// source_reader.h - the source reader: 128-byte records cut into lines, tabs expanded, include files
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
 
 #include "core/error_letter.h"
 #include "os/os_services.h"
@@ -10,25 +13,51 @@
 
 namespace trevanik {
 
-// State of the reader: the source file, and the record and line in hand.
-// The record buffer and the line count live for one pass.
-struct SourceReader {
-  FileHandle file;  // the source; opened by the dialogue, again for every pass
+inline constexpr std::size_t kMostIncludeDepth = 16;  // include files within include files
+
+// One file being read: its handle, the record in hand and its lines so far.
+struct SourceFile {
+  FileHandle handle;
+  std::string name;  // the file's name on the host, for diagnostics
   Record record{};
   std::size_t recordFill = 0;           // bytes of the record that hold data
   std::size_t readIndex = kRecordSize;  // kRecordSize: record used up
   bool dataEnded = false;               // the file has no more records
-  LineBuffer line;
-  std::uint32_t lineNumber = 0;  // 1-based number of the line in `line`
-  bool terminatorWasCr = false;  // the last line's CR was followed by a CR
+  bool finished = false;                // no line follows the one read last
+  std::uint32_t lineNumber = 0;         // 1-based number of the line read last
+  bool terminatorWasCr = false;         // the last line's CR was followed by a CR
 
   // Marks the record used up and the line count 0, so that the next
   // character read fetches the file's record 0.
-  void StartPass();
+  void Rewind();
 };
 
-// Fills the LineBuffer with the next line, resets the error letter (and may
-// record I or L). Answers true when this is the last line of the source.
-bool ReadLine(SourceReader& reader, OsServices& os, ErrorState& errors);
+// State of the reader: the source, the files it includes, and the line in
+// hand. Everything but the main source's handle and name lives for a pass.
+struct SourceReader {
+  SourceFile main;                   // opened by the dialogue, again for every pass
+  std::vector<SourceFile> includes;  // the files being included, the innermost last
+  std::size_t lineDepth = 0;         // how deep in the includes the line in hand was read
+  LineBuffer line;
+
+  void StartPass();
+  // The file the line in hand came from.
+  const SourceFile& LineOrigin() const { return lineDepth == 0 ? main : includes[lineDepth - 1]; }
+  // Whether no line follows: every include finished, and the source too.
+  bool AtEnd() const;
+};
+
+// Fills the LineBuffer with the next line, from the innermost file being
+// included or else the source; resets the error letter (and may record I or
+// L). An include file ends at its end or at a 1AH, and its includer goes on.
+void ReadLine(SourceReader& reader, OsServices& os, ErrorState& errors);
+
+// Opens `path` beside the file of the line in hand, so that its lines come
+// next. Answers the error letter when it cannot: no such file, a file that
+// is being included already, or includes nested deeper than 16.
+ErrorLetter BeginInclude(SourceReader& reader, OsServices& os, std::string_view path);
+
+// Closes the source and every include file.
+void CloseSources(SourceReader& reader, OsServices& os);
 
 }  // namespace trevanik

@@ -86,7 +86,7 @@ class DialogueTest : public ::testing::Test {
   }
 
   std::string Name() const {
-    return std::string(ctx_.source.file.name.data(), ctx_.source.file.name.size());
+    return std::string(ctx_.source.main.handle.name.data(), ctx_.source.main.handle.name.size());
   }
 
   MemoryOs os_;
@@ -137,9 +137,9 @@ TEST_P(OptionLetters, SetAssemblyOptions) {
   EXPECT_EQ(ctx_.driver.options.sourceDrive, c.source);
   EXPECT_EQ(ctx_.driver.options.hexDestination, c.hex);
   EXPECT_EQ(ctx_.driver.options.prnDestination, c.prn);
-  EXPECT_EQ(ctx_.source.file.drive, c.source);
+  EXPECT_EQ(ctx_.source.main.handle.drive, c.source);
   EXPECT_EQ(Name(), "PROG    ");
-  EXPECT_EQ(std::string(ctx_.source.file.type.data(), 3), "H51");
+  EXPECT_EQ(std::string(ctx_.source.main.handle.type.data(), 3), "H51");
   EXPECT_EQ(AfterBanner(), std::string("PROG") + c.typed + "\r\r\n");
 }
 
@@ -183,7 +183,7 @@ TEST_P(TypedNames, FillNameOrEnd) {
   if (c.name != nullptr) {
     ASSERT_EQ(end, std::nullopt) << AfterBanner();
     EXPECT_EQ(Name(), c.name);
-    EXPECT_GE(ctx_.source.file.host, 0);
+    EXPECT_GE(ctx_.source.main.handle.host, 0);
   } else {
     EXPECT_EQ(end, kExitAborted);
     const std::string shown = AfterBanner();
@@ -257,7 +257,7 @@ TEST_F(DialogueTest, BatchMissingSource) {
 TEST_F(DialogueTest, KeepsTheNameTheSourceHasOnDisk) {
   os_.AddFile(0, "prog.h51", kEndOnly);
   ASSERT_EQ(Dialogue("PROG\r"), std::nullopt);
-  EXPECT_EQ(ctx_.driver.sourceHostName, "prog.h51");
+  EXPECT_EQ(ctx_.source.main.name, "prog.h51");
   ShowAssembling(ctx_);
   EXPECT_EQ(AfterBanner(), std::string("PROG\r\r\n") + kAssembling);
 }
@@ -272,13 +272,13 @@ TEST_F(DialogueTest, ShowAssemblingLeavesOutBlanks) {
 TEST_F(DialogueTest, OutputNameKeepsNameAndSetsTypeAndDrive) {
   os_.AddFile(3, "PR OG.H51", kEndOnly);
   ASSERT_EQ(Dialogue("PR OG.CDE\r"), std::nullopt);
-  FileHandle out = OutputName(ctx_.source.file, "HEX", ctx_.driver.options.hexDestination);
+  FileHandle out = OutputName(ctx_.source.main.handle, "HEX", ctx_.driver.options.hexDestination);
   EXPECT_EQ(std::string(out.name.data(), out.name.size()), "PR OG   ");
   EXPECT_EQ(std::string(out.type.data(), out.type.size()), "HEX");
   EXPECT_EQ(out.drive, 4);
   EXPECT_EQ(out.record, 0u);
   EXPECT_EQ(out.host, -1);
-  out = OutputName(ctx_.source.file, "PRN", ctx_.driver.options.prnDestination);
+  out = OutputName(ctx_.source.main.handle, "PRN", ctx_.driver.options.prnDestination);
   EXPECT_EQ(std::string(out.type.data(), out.type.size()), "PRN");
   EXPECT_EQ(out.drive, 5);
 }

@@ -421,7 +421,11 @@ class VanishingSourceOs final : public OsServices {
     return closed;
   }
   void FileDelete(FileHandle& file) override { inner_.FileDelete(file); }
+  bool FileOpenBeside(FileHandle& file, const FileHandle& base, std::string_view path) override {
+    return inner_.FileOpenBeside(file, base, path);
+  }
   std::string HostFileName(const FileHandle& file) const override { return inner_.HostFileName(file); }
+  std::string FileIdentity(const FileHandle& file) const override { return inner_.FileIdentity(file); }
 
  protected:
   bool PollKeys() override { return inner_.KeyWaiting(); }

@@ -16,7 +16,7 @@ namespace trevanik {
 namespace {
 
 constexpr char kManualPage[] = TREVANIK_SOURCE_DIR "/doc/trevanik.1";
-constexpr std::string_view kDocumentedLetters = "ABDILMOPRSUVWZ";
+constexpr std::string_view kDocumentedLetters = "ABDFILMOPRSUVWZ";
 
 struct CommandResult {
   int status = -1;

@@ -200,6 +200,48 @@ TEST_F(PosixFiles, OnlyPlainFilesOpenAsSources) {
   EXPECT_FALSE(os_.FileOpen(fifo));  // refused, not waited on
 }
 
+// An include file: beside the file that names it, each name of the path
+// matched ignoring case; from the root when absolute; a plain file only.
+TEST_F(PosixFiles, FilesOpenBesideAnOpenFile) {
+  std::filesystem::create_directories("B/inc/deep");
+  WriteFile("B/prog.h51", "main");
+  WriteFile("B/inc/Regs.inc", "regs");
+  WriteFile("B/inc/deep/x.inc", "deep");
+  WriteFile("top.inc", "top");
+  FileHandle source = Handle(2, "PROG", "H51");
+  ASSERT_TRUE(os_.FileOpen(source));
+  const auto contents = [&](std::string_view path) -> std::string {
+    FileHandle file;
+    if (!os_.FileOpenBeside(file, source, path)) return "<none>";
+    Record record{};
+    const std::string text = Text(record, os_.FileReadNext(file, record));
+    const std::string name = os_.HostFileName(file);
+    os_.FileClose(file);
+    return text + " " + name;
+  };
+  EXPECT_EQ(contents("INC/REGS.INC"), "regs B/inc/Regs.inc");
+  EXPECT_EQ(contents("inc/./DEEP/X.INC"), "deep B/inc/deep/x.inc");
+  EXPECT_EQ(contents("../top.inc"), "top B/../top.inc");
+  EXPECT_EQ(contents(std::filesystem::absolute("top.inc").string()),
+            "top " + std::filesystem::absolute("top.inc").string());
+  EXPECT_EQ(contents("inc/none.inc"), "<none>");
+  EXPECT_EQ(contents("inc"), "<none>");  // a directory
+  std::filesystem::create_symlink("Regs.inc", "B/inc/link.inc");
+  EXPECT_EQ(contents("inc/link.inc"), "<none>");
+  EXPECT_EQ(contents(""), "<none>");
+
+  // One file by two paths has one identity; another file has another.
+  FileHandle first;
+  FileHandle second;
+  FileHandle other;
+  ASSERT_TRUE(os_.FileOpenBeside(first, source, "inc/Regs.inc"));
+  ASSERT_TRUE(os_.FileOpenBeside(second, source, "inc/deep/../REGS.INC"));
+  ASSERT_TRUE(os_.FileOpenBeside(other, source, "inc/deep/x.inc"));
+  EXPECT_EQ(os_.FileIdentity(first), os_.FileIdentity(second));
+  EXPECT_NE(os_.FileIdentity(first), os_.FileIdentity(other));
+  EXPECT_NE(os_.FileIdentity(source), os_.FileIdentity(first));
+}
+
 TEST_F(PosixFiles, CreateNeitherFollowsALinkNorReplacesADirectory) {
   WriteFile("victim.txt", "keep");
   std::filesystem::create_symlink("victim.txt", "PROG.HEX");

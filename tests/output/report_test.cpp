@@ -43,6 +43,7 @@ TEST(ErrorLetters, EveryLetterHasItsText) {
       {'V', "Value is out of range"},         {'Z', "Division by zero attempted"},
       {'W', "Reserved word used as symbol"},  {'R', "Target not within range"},
       {'L', "Line too long"},                 {'D', "Code overlaps earlier code"},
+      {'F', "Include file not found or nested too deep"},
   };
   for (const Case& c : cases) {
     const auto entry = std::find_if(kErrorLetters.begin(), kErrorLetters.end(),

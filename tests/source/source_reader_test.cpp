@@ -45,7 +45,7 @@ class SourceReaderTest : public ::testing::Test {
  protected:
   void Open(const std::string& contents) {
     os_.AddFile(0, "PROG.H51", contents);
-    FileHandle& file = reader_.file;
+    FileHandle& file = reader_.main.handle;
     file.name = {'P', 'R', 'O', 'G', ' ', ' ', ' ', ' '};
     file.type = {'H', '5', '1'};
     ASSERT_TRUE(os_.FileOpen(file));
@@ -54,7 +54,8 @@ class SourceReaderTest : public ::testing::Test {
   }
 
   Line Next() {
-    lastLine_ = ReadLine(reader_, os_, errors_);
+    ReadLine(reader_, os_, errors_);
+    lastLine_ = reader_.AtEnd();
     const LineBuffer& buffer = reader_.line;
     Line line;
     line.text.assign(buffer.chars.begin(), buffer.chars.begin() + static_cast<std::ptrdiff_t>(buffer.length));
@@ -226,11 +227,11 @@ TEST_F(SourceReaderTest, CountsLinesAndStartsAgainAfterRewind) {
   Open("ONE\r\n\r\nTH\x01REE\r\nFOUR\r\n");
   const std::vector<Line> expected = {{"ONE"}, {""}, {"THREE", '\n', 'I'}, {"FOUR"}};
   for (int pass = 1; pass <= 3; ++pass) {
-    reader_.file.record = 0;
+    reader_.main.handle.record = 0;
     reader_.StartPass();
     for (std::uint32_t n = 1; n <= expected.size(); ++n) {
       EXPECT_EQ(Next(), expected[n - 1]) << "pass " << pass << " line " << n;
-      EXPECT_EQ(reader_.lineNumber, n);
+      EXPECT_EQ(reader_.main.lineNumber, n);
       EXPECT_EQ(lastLine_, n == expected.size());
     }
   }
@@ -256,7 +257,7 @@ TEST_F(SourceReaderTest, ReadsWithinALongFile) {
   }
   Open(file);
   EXPECT_EQ(ReadAll(), expected);
-  EXPECT_EQ(reader_.lineNumber, 500u);
+  EXPECT_EQ(reader_.main.lineNumber, 500u);
 }
 
 // UTF-8 sources: comments, strings and character constants keep their

@@ -1,0 +1,44 @@
+// controls.cpp - what the controls of a '$' line do to the assembly
+#include "driver/controls.h"
+
+#include "driver/run_context.h"
+#include "statement/control_line.h"
+
+namespace trevanik {
+
+namespace {
+
+// $NOMOD51, $MOD51, $MOD52: before the first statement, and in pass 1 only
+// do they change the table, which holds nothing but predefined names then.
+void ChooseChip(RunContext& ctx, SymbolTable::Chip chip) {
+  if (ctx.directives.statementSeen) {
+    RecordError(ctx.errors, ErrorLetter::kSyntax);
+  } else if (ctx.driver.passNumber == 1) {
+    ctx.symbols.Reset(chip);
+  }
+}
+
+}  // namespace
+
+void ProcessControlLine(RunContext& ctx) {
+  ControlLine line;
+  if (!ReadControlLine(ctx.source.line, line, ctx.errors)) return;
+  for (std::size_t i = 0; i < line.count; ++i) {
+    const Control& control = line.controls[i];
+    switch (control.word) {
+      case ControlWord::kInclude: {
+        const ErrorLetter fault = BeginInclude(ctx.source, ctx.os, control.Argument(ctx.source.line));
+        if (fault != ErrorLetter::kNone) RecordError(ctx.errors, fault);
+        break;
+      }
+      case ControlWord::kList: ctx.directives.listingOff = false; break;
+      case ControlWord::kNoList: ctx.directives.listingOff = true; break;
+      case ControlWord::kMod51: ChooseChip(ctx, SymbolTable::Chip::k8051); break;
+      case ControlWord::kNoMod51: ChooseChip(ctx, SymbolTable::Chip::kNone); break;
+      case ControlWord::kMod52: ChooseChip(ctx, SymbolTable::Chip::k8052); break;
+      case ControlWord::kListingOnly: break;
+    }
+  }
+}
+
+}  // namespace trevanik
