@@ -12,6 +12,8 @@
 #include <string>
 #include <string_view>
 
+#include "os/memory_os.h"
+
 namespace trevanik::testing {
 
 // The shipped example programs.
@@ -24,6 +26,15 @@ inline std::optional<std::string> ReadHostFile(const std::filesystem::path& path
   std::ifstream in(path, std::ios::binary);
   if (!in) return std::nullopt;
   return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// The examples' include files, inc/NAME, put on drive 0 of an in-memory host
+// beside the example that includes them.
+inline void AddExampleIncludes(MemoryOs& os) {
+  for (const auto& entry : std::filesystem::directory_iterator(ExamplesDirectory() / "inc")) {
+    const auto contents = ReadHostFile(entry.path());
+    if (contents) os.AddFile(0, "inc/" + entry.path().filename().string(), *contents);
+  }
 }
 
 inline bool WriteHostFile(const std::filesystem::path& path, std::string_view contents) {

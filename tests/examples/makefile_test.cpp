@@ -33,7 +33,8 @@ std::vector<std::string> ExampleNames() {
   return names;
 }
 
-// A copy of examples/ (sources and Makefile only) in a scratch directory.
+// A copy of examples/ (sources, include files and Makefile) in a scratch
+// directory.
 class ExamplesCopy {
  public:
   ExamplesCopy() {
@@ -44,6 +45,7 @@ class ExamplesCopy {
     for (const std::string& name : ExampleNames()) {
       fs::copy_file(ExamplesDirectory() / (name + ".H51"), directory_ / (name + ".H51"));
     }
+    fs::copy(ExamplesDirectory() / "inc", directory_ / "inc", fs::copy_options::recursive);
   }
 
   bool Made() const { return !directory_.empty(); }
@@ -98,7 +100,7 @@ TEST_F(ExamplesMakefile, BuildsEveryExampleFromACleanTree) {
     // The same object file as an in-process run of the same text.
     const auto source = ReadHostFile(ExamplesDirectory() / (name + ".H51"));
     ASSERT_TRUE(source.has_value());
-    const AssemblyRun reference = Assemble(*source);
+    const AssemblyRun reference = Assemble(*source, "", AddExampleIncludes);
     EXPECT_EQ(reference.status, 0);
     EXPECT_EQ(hex, reference.hex);
   }
@@ -110,6 +112,9 @@ TEST_F(ExamplesMakefile, RebuildsOnlyTheProgramWhoseSourceChanged) {
   for (const std::string& name : names_) {
     copy_.SetTime(name + ".H51", std::chrono::minutes(120));
     copy_.SetTime(name + ".HEX", std::chrono::minutes(60));
+  }
+  for (const auto& entry : fs::directory_iterator(copy_.File("inc"))) {
+    copy_.SetTime("inc/" + entry.path().filename().string(), std::chrono::minutes(120));
   }
   ASSERT_TRUE(copy_.Make("-q").Succeeded());
 
@@ -125,13 +130,20 @@ TEST_F(ExamplesMakefile, RebuildsOnlyTheProgramWhoseSourceChanged) {
     }
   }
   EXPECT_TRUE(copy_.Make("-q").Succeeded());
+
+  // A changed include file rebuilds the program that includes it.
+  copy_.SetTime("inc/serial.inc", std::chrono::minutes(10));
+  const CommandResult included = copy_.Make();
+  ASSERT_TRUE(included.Succeeded()) << included.out << included.err;
+  EXPECT_NE(included.out.find(command + "GREET"), std::string::npos) << included.out;
+  EXPECT_EQ(included.out.find(command + "HELLO"), std::string::npos) << included.out;
 }
 
 TEST_F(ExamplesMakefile, CleanRemovesTheHexFilesAndListings) {
   ASSERT_TRUE(copy_.Make().Succeeded());
   const CommandResult cleaned = copy_.Make("clean");
   ASSERT_TRUE(cleaned.Succeeded()) << cleaned.out << cleaned.err;
-  std::set<std::string> expected = {"Makefile"};
+  std::set<std::string> expected = {"Makefile", "inc"};
   for (const std::string& name : names_) expected.insert(name + ".H51");
   EXPECT_EQ(copy_.Files(), expected);
 }

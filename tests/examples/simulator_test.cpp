@@ -11,6 +11,7 @@
 
 #include <array>
 #include <bitset>
+#include <functional>
 #include <cstdint>
 #include <map>
 #include <optional>
@@ -65,8 +66,8 @@ std::string Edit(std::string text, std::string_view from, std::string_view to) {
 
 // Assembles `source` in-process, HEX to the current drive, no listing; a
 // clean run only.
-std::optional<Assembled> AssembleClean(std::string_view source) {
-  const AssemblyRun run = Assemble(source, ".00Z");
+std::optional<Assembled> AssembleClean(std::string_view source, const std::function<void(MemoryOs&)>& setup = {}) {
+  const AssemblyRun run = Assemble(source, ".00Z", setup);
   EXPECT_EQ(run.status, 0) << run.console;
   EXPECT_EQ(run.console.find("E r r o r"), std::string::npos) << run.console;
   EXPECT_NE(run.console.find("NO ERROR(S) FOUND"), std::string::npos) << run.console;
@@ -185,6 +186,37 @@ TEST_F(ExampleInSimulator, HelloSendsItsGreetingOnTheSerialPort) {
     ExpectAtRest(*program, run);
     EXPECT_EQ(run.serial, "Hello, world!\r\n");
   }
+}
+
+// GREET.H51 is written as sources for other assemblers are: $NOMOD51 with a
+// register file, a code include, column-1 directives, double quotes.
+TEST_F(ExampleInSimulator, GreetSendsItsGreetingThroughItsIncludedRoutine) {
+  const auto program = AssembleClean(ReadExample("GREET.H51"), AddExampleIncludes);
+  ASSERT_TRUE(program.has_value());
+  for (const std::uint8_t fill : kRamFills) {
+    SCOPED_TRACE(::testing::Message() << "RAM filled with " << static_cast<int>(fill));
+    const SimulatorRun run = Simulate(program->hexText, fill);
+    ExpectAtRest(*program, run);
+    EXPECT_EQ(run.serial, "Hello, it's the 8051!\r\n");
+  }
+}
+
+TEST(ExampleListing, GreetListsTheCodeIncludeAndNotTheRegisterFile) {
+  const AssemblyRun run = Assemble(ReadExample("GREET.H51"), ".0Z0", AddExampleIncludes);
+  ASSERT_TRUE(run.prn.has_value());
+  EXPECT_NE(run.prn->find("                ; serial.inc - SEND_TEXT: sends the text at DPTR"), std::string::npos);
+  EXPECT_NE(run.prn->find("  004A 93               MOVC    A, @A + DPTR\r\n"), std::string::npos) << *run.prn;
+  EXPECT_EQ(run.prn->find("DATA"), std::string::npos);  // under $NOLIST
+  EXPECT_NE(run.prn->find("0081 = SP"), std::string::npos);  // but defined
+
+  // A fault in an include file is reported with that file's name and line.
+  const AssemblyRun faulty = AssembleBatch(ReadExample("GREET.H51"), "GREET", [](MemoryOs& os) {
+    os.AddFile(0, "GREET.H51", ReadExample("GREET.H51"));
+    os.AddFile(0, "inc/reg51.inc", ReadExample("inc/reg51.inc"));
+    os.AddFile(0, "inc/serial.inc", Edit(ReadExample("inc/serial.inc"), "JNB     TI, $", "JNB     TX, $"));
+  });
+  EXPECT_EQ(faulty.status, 1);
+  EXPECT_EQ(faulty.diagnostics, "inc/serial.inc:8: U Undefined symbol referenced\n");
 }
 
 TEST_F(ExampleInSimulator, TableFillsRamFromItsCodeTables) {
