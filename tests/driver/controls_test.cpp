@@ -9,6 +9,7 @@
 
 #include "driver/program_flow.h"
 #include "os/memory_os.h"
+#include "support/case_name.h"
 #include "support/harness.h"
 #include "support/intel_hex.h"
 
@@ -93,9 +94,7 @@ TEST_P(ControlLineTest, IsReadWordByWord) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Controls, ControlLineTest, ::testing::ValuesIn(kControlCases),
-                         [](const ::testing::TestParamInfo<ControlCase>& info) {
-                           return "Case" + std::to_string(info.index);
-                         });
+                         testing::NameBy<&ControlCase::line>{});
 
 // --- include files ---
 

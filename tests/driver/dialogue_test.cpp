@@ -9,6 +9,7 @@
 #include "driver/dialogue.h"
 #include "driver/run_context.h"
 #include "os/memory_os.h"
+#include "support/case_name.h"
 #include "support/harness.h"
 
 namespace trevanik {
@@ -143,7 +144,8 @@ TEST_P(OptionLetters, SetAssemblyOptions) {
   EXPECT_EQ(AfterBanner(), std::string("PROG") + c.typed + "\r\r\n");
 }
 
-INSTANTIATE_TEST_SUITE_P(Dialogue, OptionLetters, ::testing::ValuesIn(kOptionCases));
+INSTANTIATE_TEST_SUITE_P(Dialogue, OptionLetters, ::testing::ValuesIn(kOptionCases),
+                         testing::NameBy<&OptionCase::typed>{});
 
 struct NameCase {
   const char* keys;      // typed, CR included
@@ -194,7 +196,8 @@ TEST_P(TypedNames, FillNameOrEnd) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Dialogue, TypedNames, ::testing::ValuesIn(kNameCases));
+INSTANTIATE_TEST_SUITE_P(Dialogue, TypedNames, ::testing::ValuesIn(kNameCases),
+                         testing::NameBy<&NameCase::keys>{});
 
 TEST_F(DialogueTest, EchoesTypedCharactersAndErasesOnBackspace) {
   os_.AddFile(0, "PROG.H51", kEndOnly);
@@ -320,7 +323,8 @@ TEST_P(FilePlacement, WritesFilesOnTheNamedDrives) {
   EXPECT_EQ(os.OpenFiles(), 0u);
 }
 
-INSTANTIATE_TEST_SUITE_P(Dialogue, FilePlacement, ::testing::ValuesIn(kPlacementCases));
+INSTANTIATE_TEST_SUITE_P(Dialogue, FilePlacement, ::testing::ValuesIn(kPlacementCases),
+                         testing::NameBy<&PlacementCase::typed>{});
 
 TEST(DialogueRun, ListingToConsoleAndToPrinter) {
   const testing::AssemblyRun console = testing::Assemble("\tNOP\r\n\tEND\r\n", ".PPX");

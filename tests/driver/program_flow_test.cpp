@@ -13,6 +13,7 @@
 
 #include "driver/program_flow.h"
 #include "os/memory_os.h"
+#include "support/case_name.h"
 #include "support/harness.h"
 #include "support/intel_hex.h"
 
@@ -145,7 +146,8 @@ TEST_P(AfterEnd, LinesAfterEndAreNeverRead) {
   EXPECT_EQ(prn->find("Error"), std::string::npos) << *prn;
 }
 
-INSTANTIATE_TEST_SUITE_P(ProgramFlow, AfterEnd, ::testing::ValuesIn(kAfterEnd));
+INSTANTIATE_TEST_SUITE_P(ProgramFlow, AfterEnd, ::testing::ValuesIn(kAfterEnd),
+                         testing::NameByText{});
 
 TEST(ProgramFlow, EndOnTheLastLineOverridesTheLastLineMark) {
   for (const std::string& source : {"\tNOP\r\n\tEND"s, "\tNOP\r\n\tEND\r\n"s, "\tNOP\n\tEND\n"s, "NOP\nEND\n"s,
@@ -183,11 +185,7 @@ TEST_P(NoEnd, AbortsInPassOneWithoutFiles) {
 }
 
 INSTANTIATE_TEST_SUITE_P(ProgramFlow, NoEnd, ::testing::ValuesIn(kNoEndCases),
-                         [](const ::testing::TestParamInfo<NoEndCase>& info) {
-                           std::string name;
-                           for (char c : std::string(info.param.name)) name += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
-                           return name;
-                         });
+                         testing::NameBy<&NoEndCase::name>{});
 
 TEST(ProgramFlow, SymbolsCarryOverAndEveryPassStartsAtZero) {
   const Flow flow = RunFlow("\tSJMP FWD\r\n\tNOP\r\nFWD:\tSJMP $\r\n\tEND FWD\r\n", "");
@@ -228,11 +226,7 @@ TEST_P(ExitStatus, TellsHowTheRunEnded) {
 }
 
 INSTANTIATE_TEST_SUITE_P(ProgramFlow, ExitStatus, ::testing::ValuesIn(kStatusCases),
-                         [](const ::testing::TestParamInfo<StatusCase>& info) {
-                           std::string name;
-                           for (char c : std::string(info.param.name)) name += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
-                           return name;
-                         });
+                         testing::NameBy<&StatusCase::name>{});
 
 // --- Control-C and other keys ---
 
@@ -386,11 +380,7 @@ TEST(ProgramFlow, OutputThatCannotBeCreatedLeavesTheOldFileAlone) {
 }
 
 INSTANTIATE_TEST_SUITE_P(ProgramFlow, WriteFailure, ::testing::ValuesIn(kWriteFailures),
-                         [](const ::testing::TestParamInfo<WriteFailureCase>& info) {
-                           std::string name;
-                           for (char c : std::string(info.param.name)) name += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
-                           return name;
-                         });
+                         testing::NameBy<&WriteFailureCase::name>{});
 
 // --- A source that goes away between passes ---
 
@@ -468,7 +458,8 @@ TEST_P(VanishingSource, ReadsAsEmptyAndDeletesThePassOutput) {
   EXPECT_EQ(memory.OpenFiles(), 0u);
 }
 
-INSTANTIATE_TEST_SUITE_P(ProgramFlow, VanishingSource, ::testing::ValuesIn(kVanishCases));
+INSTANTIATE_TEST_SUITE_P(ProgramFlow, VanishingSource, ::testing::ValuesIn(kVanishCases),
+                         testing::NameBy<&VanishCase::typed>{});
 
 // --- Batch use ---
 

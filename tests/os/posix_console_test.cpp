@@ -14,6 +14,7 @@
 
 #include "os/posix_os.h"
 #include "os/scratch_directory.h"
+#include "support/case_name.h"
 
 namespace trevanik {
 namespace {
@@ -228,7 +229,8 @@ TEST_P(PosixSignals, TheFormerHandlingIsBackAfterTheHost) {
   EXPECT_EQ(after.sa_handler, before.sa_handler);
 }
 
-INSTANTIATE_TEST_SUITE_P(InterruptSignals, PosixSignals, ::testing::Values(SIGINT, SIGTERM, SIGHUP));
+INSTANTIATE_TEST_SUITE_P(InterruptSignals, PosixSignals, ::testing::Values(SIGINT, SIGTERM, SIGHUP),
+                         testing::NameBySignal{});
 
 TEST(PosixSignal, ASignalDuringABlockingWaitEndsItAsControlC) {
   Pipe input;  // open and empty: the wait can only end by the signal
@@ -382,7 +384,8 @@ TEST_P(PosixTerminalEnd, TheTerminalIsRestoredOnEveryWayOut) {
   EXPECT_TRUE(Cooked());
 }
 
-INSTANTIATE_TEST_SUITE_P(WaysOut, PosixTerminalEnd, ::testing::Values(0, SIGABRT, SIGSEGV, SIGBUS, SIGFPE, SIGILL));
+INSTANTIATE_TEST_SUITE_P(WaysOut, PosixTerminalEnd, ::testing::Values(0, SIGABRT, SIGSEGV, SIGBUS, SIGFPE, SIGILL),
+                         testing::NameBySignal{});
 
 }  // namespace
 }  // namespace trevanik

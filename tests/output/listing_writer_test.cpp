@@ -9,6 +9,7 @@
 
 #include "output/listing_writer.h"
 #include "output/golden_files.h"
+#include "support/case_name.h"
 #include "support/harness.h"
 
 namespace trevanik {
@@ -145,7 +146,8 @@ TEST_P(ListLineTest, ListsPrefixTextAndContinuationLines) {
   EXPECT_EQ(out.listing.pageNumber, 1);
 }
 
-INSTANTIATE_TEST_SUITE_P(Lines, ListLineTest, ::testing::ValuesIn(kListingCases));
+INSTANTIATE_TEST_SUITE_P(Lines, ListLineTest, ::testing::ValuesIn(kListingCases),
+                         testing::NameBy<&ListingCase::lines>{});
 
 // Page breaks: LinesLeft counts source, continuation and error lines.
 class ListingPageTest : public ::testing::Test {

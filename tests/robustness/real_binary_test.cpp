@@ -17,6 +17,8 @@
 #include <thread>
 #include <vector>
 
+#include "support/case_name.h"
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -127,7 +129,7 @@ TEST_P(SignalDuringPass, DeletesTheHexFileAndEndsWithStatusTwo) {
   EXPECT_EQ(Read("PROG.H51"), source);
 }
 
-INSTANTIATE_TEST_SUITE_P(Signals, SignalDuringPass, ::testing::Values(SIGTERM, SIGINT));
+INSTANTIATE_TEST_SUITE_P(Signals, SignalDuringPass, ::testing::Values(SIGTERM, SIGINT), trevanik::testing::NameBySignal{});
 
 // Interactive use on a pseudo-terminal: SIGTERM in the middle of pass 2
 // ends the run as Control-C does and leaves the terminal as it found it.

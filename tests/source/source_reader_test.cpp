@@ -10,6 +10,7 @@
 #include "core/error_letter.h"
 #include "os/memory_os.h"
 #include "source/source_reader.h"
+#include "support/case_name.h"
 #include "support/harness.h"
 
 namespace trevanik {
@@ -144,13 +145,7 @@ TEST_P(ReaderCases, DeliversLines) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Source, ReaderCases, ::testing::ValuesIn(kReaderCases),
-                         [](const ::testing::TestParamInfo<ReaderCase>& info) {
-                           std::string name;
-                           for (char c : std::string(info.param.name)) {
-                             name += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
-                           }
-                           return name;
-                         });
+                         testing::NameBy<&ReaderCase::name>{});
 
 // Every code between two letters: dropped, stored, or dropped with I. The
 // codes from 80H up are text (the source is UTF-8): only those below 20H
@@ -221,7 +216,8 @@ TEST_P(BoundaryCases, LineEndsAtRecordBoundary) {
   EXPECT_EQ(ReadAll(), c.lines);
 }
 
-INSTANTIATE_TEST_SUITE_P(Source, BoundaryCases, ::testing::ValuesIn(kBoundaryCases));
+INSTANTIATE_TEST_SUITE_P(Source, BoundaryCases, ::testing::ValuesIn(kBoundaryCases),
+                         testing::NameBy<&BoundaryCase::lineEnd>{});
 
 TEST_F(SourceReaderTest, CountsLinesAndStartsAgainAfterRewind) {
   Open("ONE\r\n\r\nTH\x01REE\r\nFOUR\r\n");

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "statement/keyword_tables.h"
+#include "support/case_name.h"
 #include "support/harness.h"
 
 namespace trevanik {
@@ -129,7 +130,8 @@ TEST_P(Spellings, AreFoundRegardlessOfCase) {
   EXPECT_EQ(result.letter, GetParam().letter) << GetParam().line;
 }
 
-INSTANTIATE_TEST_SUITE_P(Keywords, Spellings, ::testing::ValuesIn(kSpellings));
+INSTANTIATE_TEST_SUITE_P(Keywords, Spellings, ::testing::ValuesIn(kSpellings),
+                         testing::NameBy<&SpellingCase::line>{});
 
 }  // namespace
 }  // namespace trevanik

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "statement/statement.h"
+#include "support/case_name.h"
 #include "support/harness.h"
 
 namespace trevanik {
@@ -117,7 +118,8 @@ TEST_P(Classify, GivesCodesValuesAndFlags) {
   EXPECT_EQ(result.listedText, c.line);
 }
 
-INSTANTIATE_TEST_SUITE_P(Operands, Classify, ::testing::ValuesIn(kClassifyCases));
+INSTANTIATE_TEST_SUITE_P(Operands, Classify, ::testing::ValuesIn(kClassifyCases),
+                         testing::NameBy<&ClassifyCase::line>{});
 
 // --- Whole statements: the key, register equates, brackets ---
 
@@ -222,7 +224,8 @@ TEST_P(Statements, AssembleOrFail) {
   EXPECT_EQ(result.listedText, c.line);
 }
 
-INSTANTIATE_TEST_SUITE_P(Operands, Statements, ::testing::ValuesIn(kStatementCases));
+INSTANTIATE_TEST_SUITE_P(Operands, Statements, ::testing::ValuesIn(kStatementCases),
+                         testing::NameBy<&StatementCase::line>{});
 
 TEST_F(OperandsTest, ApostropheBehindAReservedNameMakesAnExpression) {
   for (const char* line : {"  MOV A,C'", "  MOV A,A'", "  MOV A,R0'"}) {
@@ -315,7 +318,8 @@ TEST_P(Emission, EmitsAndAdvancesOnce) {
   EXPECT_EQ(result.nextLocation, c.next);
 }
 
-INSTANTIATE_TEST_SUITE_P(Operands, Emission, ::testing::ValuesIn(kEmitCases));
+INSTANTIATE_TEST_SUITE_P(Operands, Emission, ::testing::ValuesIn(kEmitCases),
+                         testing::NameBy<&EmitCase::line>{});
 
 TEST(EmissionRules, StatementWithSTakesNoSpace) {
   testing::StatementRunner runner;

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "statement/statement.h"
+#include "support/case_name.h"
 #include "support/harness.h"
 #include "symbols/symbol_table.h"
 
@@ -37,9 +38,9 @@ TEST_P(NoStatement, IsNoErrorAndProducesNothing) {
   EXPECT_TRUE(runner.Context().statement.Flag(line_flag::kNoStatement));
 }
 
-INSTANTIATE_TEST_SUITE_P(Parser, NoStatement,
-                         ::testing::Values("", " ", "        ", ";", "; a comment", "   ; indented comment",
-                                           ";NOP", " ;LOOP: NOP"));
+INSTANTIATE_TEST_SUITE_P(Parser, NoStatement, ::testing::Values("", " ", "        ", ";", "; a comment", "   ; indented comment",
+                                           ";NOP", " ;LOOP: NOP"),
+                         testing::NameByText{});
 
 TEST(Parser, StatementLinesDoNotSetNoStatement) {
   testing::StatementRunner runner;
@@ -133,7 +134,8 @@ TEST_P(Fields, ReadLabelAndMnemonic) {
   EXPECT_EQ(result.listedText, c.line);
 }
 
-INSTANTIATE_TEST_SUITE_P(Parser, Fields, ::testing::ValuesIn(kFieldCases));
+INSTANTIATE_TEST_SUITE_P(Parser, Fields, ::testing::ValuesIn(kFieldCases),
+                         testing::NameBy<&FieldCase::line>{});
 
 // A misspelt long name is not silently another one.
 TEST(Parser, EveryCharacterOfALabelIsSignificant) {
@@ -256,7 +258,8 @@ TEST_P(PreScans, CutAndRestoreTheLine) {
   EXPECT_EQ(result.nextLocation, result.bytes.size());
 }
 
-INSTANTIATE_TEST_SUITE_P(Parser, PreScans, ::testing::ValuesIn(kPreScanCases));
+INSTANTIATE_TEST_SUITE_P(Parser, PreScans, ::testing::ValuesIn(kPreScanCases),
+                         testing::NameBy<&PreScanCase::line>{});
 
 TEST(Parser, JmpAtAWithoutPlusIsAnError) {
   // The pre-scan records S; the operand step still goes on with @A.
