@@ -77,7 +77,7 @@ constexpr std::string_view kEarlyEnds[] = {
     "BAD FILENAME FORMAT\r\n",
     "NO SOURCE FILE OF THAT NAME\r\n",
     "\r\nNo END operator found - Assembly aborted\r\n",
-    "\r\nASSEMBLY TERMINATED BY USER ",
+    "\r\nASSEMBLY TERMINATED BY USER \r\n",
     "\r\nCANNOT WRITE PROG.HEX - Assembly aborted\r\n",
     "\r\nCANNOT WRITE PROG.PRN - Assembly aborted\r\n",
     "\r\nPHASE ERRORS DO NOT SETTLE - HEX file deleted\r\n",

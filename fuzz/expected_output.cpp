@@ -249,7 +249,7 @@ ObservedAssembly ObserveAssembly(std::string_view source, const IncludeFiles& in
     file.name = {'P', 'R', 'O', 'G', ' ', ' ', ' ', ' '};
     file.type = {'H', '5', '1'};
     Require(os.FileOpen(file), "the observer cannot open PROG.H51");
-    ctx.source.main.name = os.HostFileName(file);
+    ctx.source.main.name = os.HostFileName(file, FilePlace::kSource);
 
     ObservePass(ctx, 1, run.passes[0]);
     os.FileClose(file);
@@ -378,7 +378,7 @@ std::string ExpectedDiagnostics(const ObservedAssembly& run, std::string_view so
   for (const ObservedLine& line : run.passes[2].lines) {
     if (line.letter == ' ') continue;
     out += line.fromSource ? std::string(sourceName) : line.sourceName;
-    out += ':' + std::to_string(line.lineNumber) + ": " + line.letter + ' ';
+    out += ':' + std::to_string(line.lineNumber) + ": error: " + line.letter + ' ';
     out += TextOf(line.letter);
     out += '\n';
   }

@@ -134,8 +134,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   Require(os.Printer() == printer, "the printer output differs", os.Printer());
 
-  const std::string diagnostics =
-      batch && run.passes[2].ran ? ExpectedDiagnostics(run, "PROG.H51") : std::string();
+  std::string diagnostics;
+  if (batch) {
+    if (run.passes[2].ran) diagnostics = ExpectedDiagnostics(run, "PROG.H51");
+    if (run.abortedInPass != 0) diagnostics += "trevanik: PROG.H51: error: no END statement\n";
+    if (run.abortedInPass == 0 && !run.settled) {
+      diagnostics += withHex ? "trevanik: PROG.H51: error: phase errors do not settle - HEX file deleted\n"
+                             : "trevanik: PROG.H51: error: phase errors do not settle\n";
+    }
+  }
   Require(os.Diagnostics() == diagnostics, "the diagnostics differ", os.Diagnostics());
   return 0;
 }

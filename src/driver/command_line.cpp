@@ -6,6 +6,8 @@
 #include <string_view>
 #include <vector>
 
+#include "core/chars.h"
+#include "driver/dialogue.h"
 #include "driver/program_flow.h"
 #include "os/posix_os.h"
 
@@ -13,15 +15,23 @@ namespace trevanik {
 
 namespace {
 
-constexpr std::string_view kUsage =
-    "Usage: trevanik [-C DIR] [NAME[.uuu]]\n"
-    "       trevanik --help | --version\n"
+constexpr std::string_view kSynopsis =
+    "Usage: trevanik [-C DIR] [-o DIR] [--no-listing | --listing-to-stdout] FILE.h51\n"
+    "       trevanik [-C DIR] [-o DIR] [NAME[.uuu]]\n"
+    "       trevanik --help | --version\n";
+
+constexpr std::string_view kDescription =
     "\n"
     "Assembles the 8051 source NAME.H51 into the Intel HEX file NAME.HEX and\n"
-    "the listing NAME.PRN. Without NAME the program shows its banner and asks\n"
-    "for the name; with NAME it takes NAME as the typed name, shows no banner,\n"
-    "and also reports each faulty line on standard error as\n"
-    "FILE:LINE: LETTER Message (e.g. prog.h51:12: U Undefined symbol referenced).\n"
+    "the listing NAME.PRN. Without a name the program shows its banner and asks\n"
+    "for the name (with its option letters). With a name it runs in batch\n"
+    "use: no banner, and each faulty line is also reported on standard error as\n"
+    "FILE:LINE: error: LETTER Message (e.g. prog.h51:12: error: U Undefined\n"
+    "symbol referenced), as is every early end (trevanik: error: ...).\n"
+    "\n"
+    "A name that ends in .h51 (any case) or holds a '/' is the source file\n"
+    "itself (prog.h51, src/prog.h51, /abs/PROG.H51): the HEX file and the\n"
+    "listing are written beside it. Any other name is NAME or NAME.uuu.\n"
     "\n"
     "The option letters uuu:\n"
     "  first   the drive of the source file\n"
@@ -34,9 +44,15 @@ constexpr std::string_view kUsage =
     "are its subdirectories named A to O, in upper or lower case.\n"
     "\n"
     "Options:\n"
-    "  -C DIR     change to the directory DIR first\n"
-    "  --help     show this text\n"
-    "  --version  show the version\n"
+    "  -C DIR             change to the directory DIR first\n"
+    "  -o DIR, --output-dir DIR\n"
+    "                     write NAME.HEX and NAME.PRN into DIR (their drives are\n"
+    "                     its subdirectories)\n"
+    "  --no-listing       no listing: the option letter Z for the listing\n"
+    "  --listing-to-stdout\n"
+    "                     the listing on standard output: the option letter X\n"
+    "  --help             show this text\n"
+    "  --version          show the version\n"
     "\n"
     "Environment:\n"
     "  SOURCE_DATE_EPOCH  seconds since 1970-01-01 00:00:00 UTC: when set, the\n"
@@ -48,18 +64,63 @@ constexpr std::string_view kUsage =
     "  0  no faulty lines\n"
     "  1  faulty lines\n"
     "  2  the run ended early: bad name, no source file, no END, Control-C,\n"
-    "     output file not writable, or a usage error\n";
+    "     output file not writable, phase errors that do not settle, or a\n"
+    "     usage error\n";
 
 constexpr std::string_view kVersion = "trevanik 3.8\n";
 
 struct Arguments {
   std::vector<std::string> directories;  // -C, in order
+  std::optional<std::string> outputDirectory;
+  std::optional<std::uint8_t> listing;   // --no-listing, --listing-to-stdout
   std::optional<std::string> name;
 };
 
-int UsageError() {
-  PosixOs::WriteStandardError(kUsage);
+int UsageError(std::string_view reason) {
+  PosixOs::WriteStandardError("trevanik: " + std::string(reason) + '\n');
+  PosixOs::WriteStandardError(kSynopsis);
+  PosixOs::WriteStandardError("Try 'trevanik --help' for more.\n");
   return kExitAborted;
+}
+
+int FatalError(std::string_view text) {
+  PosixOs::WriteStandardError("trevanik: error: " + std::string(text) + '\n');
+  return kExitAborted;
+}
+
+// Whether a batch argument names the source file itself rather than NAME.uuu.
+bool IsSourcePath(std::string_view argument) {
+  constexpr std::string_view kType = ".H51";
+  if (argument.find('/') != std::string_view::npos) return true;
+  if (argument.size() < kType.size()) return false;
+  const std::string_view type = argument.substr(argument.size() - kType.size());
+  for (std::size_t i = 0; i < kType.size(); ++i) {
+    if (FoldUpper(static_cast<std::uint8_t>(type[i])) != kType[i]) return false;
+  }
+  return true;
+}
+
+// A source named by its path: its directory, its file name, and the name the
+// dialogue takes (the file name without .h51). Answers the reason when the
+// file name cannot be a source's.
+struct SourcePath {
+  std::string directory;
+  std::string fileName;
+  std::string name;
+};
+
+std::optional<std::string> SplitSourcePath(const std::string& path, SourcePath& split) {
+  const std::size_t slash = path.rfind('/');
+  split.directory = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+  split.fileName = slash == std::string::npos ? path : path.substr(slash + 1);
+  split.name = split.fileName;
+  if (IsSourcePath(split.fileName) && split.fileName.size() >= 4) split.name.resize(split.fileName.size() - 4);
+  if (split.name.empty()) return "no file name";
+  if (split.name.size() > kNameLength) return "name longer than 8 characters";
+  if (split.name.find('.') != std::string::npos) {
+    return split.name.size() < split.fileName.size() ? "a '.' in the name" : "a source file's name ends in .h51";
+  }
+  return std::nullopt;
 }
 
 }  // namespace
@@ -71,7 +132,8 @@ int RunCommandLine(int argc, char** argv) {
     const std::string_view argument = argv[i];
     if (!optionsEnded && !argument.empty() && argument[0] == '-') {
       if (argument == "--help") {
-        PosixOs::WriteStandardOutput(kUsage);
+        PosixOs::WriteStandardOutput(kSynopsis);
+        PosixOs::WriteStandardOutput(kDescription);
         return kExitClean;
       }
       if (argument == "--version") {
@@ -80,30 +142,63 @@ int RunCommandLine(int argc, char** argv) {
       }
       if (argument == "--") {
         optionsEnded = true;
-      } else if (argument == "-C") {
-        if (++i == argc) return UsageError();
-        arguments.directories.emplace_back(argv[i]);
+      } else if (argument == "-C" || argument == "-o" || argument == "--output-dir") {
+        if (++i == argc) return UsageError(std::string(argument) + " needs a directory");
+        if (argument == "-C") {
+          arguments.directories.emplace_back(argv[i]);
+        } else {
+          arguments.outputDirectory = argv[i];
+        }
       } else if (argument.substr(0, 2) == "-C") {
         arguments.directories.emplace_back(argument.substr(2));
+      } else if (argument.substr(0, 2) == "-o") {
+        arguments.outputDirectory = argument.substr(2);
+      } else if (argument.substr(0, 13) == "--output-dir=") {
+        arguments.outputDirectory = argument.substr(13);
+      } else if (argument == "--no-listing" || argument == "--listing-to-stdout") {
+        const std::uint8_t letter = argument == "--no-listing" ? kNoFile : kToConsole;
+        if (arguments.listing && *arguments.listing != letter) {
+          return UsageError("--no-listing and --listing-to-stdout together");
+        }
+        arguments.listing = letter;
       } else {
-        return UsageError();
+        return UsageError("unknown option " + std::string(argument));
       }
       continue;
     }
-    if (arguments.name) return UsageError();
+    if (arguments.name) return UsageError("more than one name: " + *arguments.name + " and " + std::string(argument));
     arguments.name = std::string(argument);
   }
+  if (arguments.listing && !arguments.name) {
+    return UsageError(std::string(*arguments.listing == kNoFile ? "--no-listing" : "--listing-to-stdout") +
+                      " needs a source name");
+  }
+  if (arguments.outputDirectory && arguments.outputDirectory->empty()) return UsageError("-o needs a directory");
 
   for (const std::string& directory : arguments.directories) {
-    if (!PosixOs::ChangeDirectory(directory)) {
-      PosixOs::WriteStandardError("trevanik: cannot change to directory " + directory + '\n');
-      return kExitAborted;
-    }
+    if (!PosixOs::ChangeDirectory(directory)) return FatalError("cannot change to directory " + directory);
   }
 
   RunSettings settings;
   settings.typedLine = arguments.name;
-  PosixOs os(arguments.name ? PosixOs::Mode::kBatch : PosixOs::Mode::kInteractive);
+  settings.listingDestination = arguments.listing;
+  PosixOs::Places places;
+  if (arguments.name && IsSourcePath(*arguments.name)) {
+    SourcePath source;
+    if (const std::optional<std::string> reason = SplitSourcePath(*arguments.name, source)) {
+      return FatalError("bad file name " + *arguments.name + ": " + *reason);
+    }
+    settings.typedLine = source.name;
+    places.sourceDirectory = places.outputDirectory = source.directory;
+    places.sourceName = source.fileName;
+  }
+  if (arguments.outputDirectory) {
+    if (!PosixOs::IsDirectory(*arguments.outputDirectory)) {
+      return FatalError("no output directory " + *arguments.outputDirectory);
+    }
+    places.outputDirectory = *arguments.outputDirectory;
+  }
+  PosixOs os(arguments.name ? PosixOs::Mode::kBatch : PosixOs::Mode::kInteractive, places);
   return RunAssembler(os, settings);
 }
 

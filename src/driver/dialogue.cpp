@@ -31,7 +31,6 @@ const std::string_view kBanner =
 namespace {
 
 constexpr std::size_t kTypedLineRoom = 128;  // characters, the CR included
-constexpr std::size_t kNameRoom = 8;
 
 struct TypedLine {
   std::array<std::uint8_t, kTypedLineRoom> chars{};
@@ -91,8 +90,9 @@ void FileDialogue(RunContext& ctx, const RunSettings& settings) {
   source = FileHandle{};
   std::size_t p = 0;
   for (; line.chars[p] != '.' && line.chars[p] != kCarriageReturn; ++p) {
-    if (p == kNameRoom) {
+    if (p == kNameLength) {
       ctx.os.ConsoleText("BAD FILENAME FORMAT\r\n");
+      ReportFatal(ctx, {}, "bad file name " + settings.typedLine.value_or("") + ": name longer than 8 characters");
       EndProgram(kExitAborted);
     }
     source.name[p] = static_cast<char>(line.chars[p]);
@@ -110,14 +110,18 @@ void FileDialogue(RunContext& ctx, const RunSettings& settings) {
     options.hexDestination = OptionLetter(letters[1], false);
     options.prnDestination = OptionLetter(letters[2], true);
   }
+  if (settings.listingDestination) options.prnDestination = *settings.listingDestination;
 
   source.drive = options.sourceDrive;
   source.record = 0;
   if (!ctx.os.FileOpen(source)) {
     ctx.os.ConsoleText("NO SOURCE FILE OF THAT NAME\r\n");
+    ReportFatal(ctx, {}, source.name[0] == ' ' ? std::string("no source file name")
+                                               : "no source file " + DisplayName(source) + " in " +
+                                                     ctx.os.DriveDirectoryName(source.drive, FilePlace::kSource));
     EndProgram(kExitAborted);
   }
-  ctx.source.main.name = ctx.os.HostFileName(source);
+  ctx.source.main.name = ctx.os.HostFileName(source, FilePlace::kSource);
 }
 
 void ShowAssembling(RunContext& ctx) {
@@ -126,6 +130,12 @@ void ShowAssembling(RunContext& ctx) {
     if (c != ' ') ctx.os.ConsoleOut(c);
   }
   ctx.os.ConsoleText(".H51\r\n");
+}
+
+std::string DisplayName(const FileHandle& file) {
+  std::string name(file.name.data(), file.name.size());
+  name.erase(name.find_last_not_of(' ') + 1);
+  return name + '.' + std::string(file.type.data(), file.type.size());
 }
 
 FileHandle OutputName(const FileHandle& source, std::string_view type, std::uint8_t drive) {

@@ -24,12 +24,6 @@ namespace trevanik {
 
 namespace {
 
-// NAME.TYPE of a handle as the messages show it.
-std::string DisplayName(const FileHandle& file) {
-  std::string name(file.name.data(), file.name.size());
-  name.erase(name.find_last_not_of(' ') + 1);
-  return name + '.' + std::string(file.type.data(), file.type.size());
-}
 
 void CloseSource(RunContext& ctx) { CloseSources(ctx.source, ctx.os); }
 
@@ -43,13 +37,14 @@ const SystemClockValue& Clock(RunContext& ctx) {
   return *ctx.driver.clock;
 }
 
-// The faulty line, named by its file and its line there.
+// The faulty line, named by its file and its line there, in the form of a
+// compiler's error: "prog.h51:12: error: U Undefined symbol referenced".
 void ReportDiagnostic(RunContext& ctx) {
   const SourceFile& origin = ctx.source.LineOrigin();
   std::string text = origin.name;
   text += ':';
   text += std::to_string(origin.lineNumber);
-  text += ": ";
+  text += ": error: ";
   text += LetterOf(ctx.errors.letter);
   text += ' ';
   text += MessageOf(ctx.errors.letter);
@@ -96,10 +91,12 @@ void ShowProgress(RunContext& ctx, std::string_view text) {
   ctx.os.FlushConsole();
 }
 
-// Control-C: the pass's output file goes too when the key came between lines.
+// Control-C: the pass's output file goes too when the key came between
+// lines. The message ends the line, so that a shell's prompt starts its own.
 int EndByUser(RunContext& ctx, bool deleteOutput) {
   if (deleteOutput) ctx.output.Delete();
-  ctx.os.ConsoleText("\r\nASSEMBLY TERMINATED BY USER ");
+  ctx.os.ConsoleText("\r\nASSEMBLY TERMINATED BY USER \r\n");
+  ReportFatal(ctx, ctx.source.main.name, "assembly terminated by user");
   return kExitAborted;
 }
 
@@ -107,6 +104,7 @@ int EndByUser(RunContext& ctx, bool deleteOutput) {
 // that could not be created (a protected file, say) stays as it was.
 int EndOnOutputFailure(RunContext& ctx) {
   ctx.os.ConsoleText("\r\nCANNOT WRITE " + DisplayName(ctx.output.Handle()) + " - Assembly aborted\r\n");
+  ReportFatal(ctx, {}, "cannot write " + ctx.os.HostFileName(ctx.output.Handle(), FilePlace::kOutput));
   ctx.output.Delete();
   return kExitAborted;
 }
@@ -139,8 +137,10 @@ int EndUnsettled(RunContext& ctx) {
     FileHandle hex = OutputName(ctx.source.main.handle, "HEX", ctx.driver.options.hexDestination);
     ctx.os.FileDelete(hex);
     ctx.os.ConsoleText("\r\nPHASE ERRORS DO NOT SETTLE - HEX file deleted\r\n");
+    ReportFatal(ctx, ctx.source.main.name, "phase errors do not settle - HEX file deleted");
   } else {
     ctx.os.ConsoleText("\r\nPHASE ERRORS DO NOT SETTLE\r\n");
+    ReportFatal(ctx, ctx.source.main.name, "phase errors do not settle");
   }
   return kExitAborted;
 }
@@ -156,6 +156,19 @@ ListingTarget::Kind TargetKindOf(std::uint8_t prnDestination) {
 }  // namespace
 
 void EndProgram(int status) { throw ProgramEnd{status}; }
+
+void ReportFatal(RunContext& ctx, std::string_view file, std::string_view message) {
+  if (!ctx.driver.batch) return;
+  std::string text = "trevanik: ";
+  if (!file.empty()) {
+    text += file;
+    text += ": ";
+  }
+  text += "error: ";
+  text += message;
+  text += '\n';
+  ctx.os.DiagnosticText(text);
+}
 
 void StartPass(RunContext& ctx) {
   ctx.errors.StartPass();
@@ -245,6 +258,7 @@ void RunPass(RunContext& ctx, std::uint8_t passNumber) {
     if (ctx.source.AtEnd()) {
       ctx.output.Delete();  // only a source that went away between passes has one
       ctx.os.ConsoleText("\r\nNo END operator found - Assembly aborted\r\n");
+      ReportFatal(ctx, ctx.source.main.name, "no END statement");
       EndProgram(kExitAborted);
     }
   }

@@ -29,6 +29,8 @@ struct DriverState {
 struct RunSettings {
   // Batch use: this line stands for the typed one; no banner, no prompt.
   std::optional<std::string> typedLine;
+  // Stands for the third option letter (kNoFile or kToConsole) when set.
+  std::optional<std::uint8_t> listingDestination;
 };
 
 // The program's whole life; answers the exit status.
@@ -40,6 +42,11 @@ struct ProgramEnd {
 };
 
 [[noreturn]] void EndProgram(int status);
+
+// In batch use, an early end of the run also goes to standard error, in the
+// form build tools read: "trevanik: PROG.H51: error: no END statement", or
+// without the file when `file` is empty.
+void ReportFatal(RunContext& ctx, std::string_view file, std::string_view message);
 
 void StartPass(RunContext& ctx);
 void StartLine(RunContext& ctx);

@@ -110,7 +110,7 @@ std::uint8_t MemoryOs::NextKey() {
 
 std::uint8_t MemoryOs::ConsoleInEcho() {
   const std::uint8_t c = NextKey();
-  console_ += static_cast<char>(c);
+  if (c != kControlC) console_ += static_cast<char>(c);
   return c;
 }
 
@@ -222,9 +222,22 @@ void MemoryOs::FileDelete(FileHandle& file) {
   if (name) drives_[file.drive].files.erase(*name);
 }
 
-std::string MemoryOs::HostFileName(const FileHandle& file) const {
-  if (file.host >= 0) return open_[static_cast<std::size_t>(file.host)].name;
-  return HostNameOf(file);
+// Drive 0 is "./", the others their letter, as a POSIX host in its
+// current directory shows them; files on drive 0 carry no directory.
+std::string MemoryOs::HostFileName(const FileHandle& file, FilePlace place) const {
+  std::string name;
+  if (file.host >= 0) {
+    name = open_[static_cast<std::size_t>(file.host)].name;
+  } else {
+    name = HostNameOf(file);
+    if (name.empty()) return name;
+    if (const std::optional<std::string> stored = StoredName(file.drive, name)) name = *stored;
+  }
+  return file.drive == 0 ? name : DriveDirectoryName(file.drive, place) + name;
+}
+
+std::string MemoryOs::DriveDirectoryName(std::uint8_t drive, FilePlace) const {
+  return drive == 0 ? std::string("./") : std::string(1, static_cast<char>('A' + drive - 1)) + '/';
 }
 
 }  // namespace trevanik

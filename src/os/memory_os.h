@@ -63,7 +63,8 @@ class MemoryOs final : public OsServices {
   bool FileClose(FileHandle& file) override;
   void FileDelete(FileHandle& file) override;
   bool FileOpenBeside(FileHandle& file, const FileHandle& base, std::string_view path) override;
-  std::string HostFileName(const FileHandle& file) const override;
+  std::string HostFileName(const FileHandle& file, FilePlace place) const override;
+  std::string DriveDirectoryName(std::uint8_t drive, FilePlace place) const override;
   std::string FileIdentity(const FileHandle& file) const override;
   SystemClockValue SystemClock() override {
     ++clockReadings_;

@@ -49,6 +49,10 @@ struct SystemClockValue {
   SystemTimeValue time;
 };
 
+// Which drives a file handle names: those of the sources the assembler
+// reads, or those of the files it makes.
+enum class FilePlace { kSource, kOutput };
+
 class OsServices {
  public:
   virtual ~OsServices() = default;
@@ -61,7 +65,7 @@ class OsServices {
 
   // Keyboard. A LF arrives as CR. At the end of the input, ConsoleInEcho and
   // KeyRaw return CR and KeyWaiting answers false.
-  virtual std::uint8_t ConsoleInEcho() = 0;  // waits; echoes the character
+  virtual std::uint8_t ConsoleInEcho() = 0;  // waits; echoes the character, but not Control-C
   virtual std::uint8_t KeyRaw() = 0;         // waits; no echo
 
   // Whether a key waits; nothing consumed. Asked once per listing character,
@@ -89,7 +93,9 @@ class OsServices {
   // Diagnostics for build tools, on standard error (not part of the console).
   virtual void DiagnosticText(std::string_view text) = 0;
 
-  // Files. Open and create answer true on success; read answers the number
+  // Files. FileOpen reads a source; FileCreate and FileDelete work on the
+  // files the assembler makes, whose drives a host may place elsewhere.
+  // Open and create answer true on success; read answers the number
   // of bytes delivered (a short last record is completed with NUL bytes, 0
   // means no data left); write and close answer true when the data reached
   // the file.
@@ -106,9 +112,13 @@ class OsServices {
   // regular file only (no link). Answers true when it opened.
   virtual bool FileOpenBeside(FileHandle& file, const FileHandle& base, std::string_view path) = 0;
 
-  // The name the file has on the host (as found on disk for an opened file),
-  // for messages; empty when the handle names no file.
-  virtual std::string HostFileName(const FileHandle& file) const = 0;
+  // The name the file has on the host, for messages: as found on disk for
+  // an opened file, else where FileOpen (kSource) or FileCreate (kOutput)
+  // would look for it; empty when the handle names no file.
+  virtual std::string HostFileName(const FileHandle& file, FilePlace place) const = 0;
+  // The directory a drive stands for, as messages show it, ending in '/':
+  // "./", "A/".
+  virtual std::string DriveDirectoryName(std::uint8_t drive, FilePlace place) const = 0;
   // What tells an open file from every other: two handles of one file,
   // whatever path opened them, give the same identity.
   virtual std::string FileIdentity(const FileHandle& file) const = 0;

@@ -129,22 +129,12 @@ bool IsDirectory(const std::string& path) {
   return stat(path.c_str(), &status) == 0 && S_ISDIR(status.st_mode);
 }
 
-// The directory of a drive: "." for drive 0, the subdirectory A to O (or a
-// to o) for drives 1 to 15; none when it does not exist.
-std::optional<std::string> DriveDirectory(std::uint8_t drive) {
-  if (drive == 0) return std::string(".");
-  if (drive >= kDriveCount) return std::nullopt;
-  const char letter = static_cast<char>('A' + drive - 1);
-  for (const char c : {letter, static_cast<char>(letter - 'A' + 'a')}) {
-    const std::string directory(1, c);
-    if (IsDirectory(directory)) return directory;
-  }
-  return std::nullopt;
+std::string PathIn(const std::string& directory, const std::string& name) {
+  if (directory == ".") return name;
+  return !directory.empty() && directory.back() == '/' ? directory + name : directory + '/' + name;
 }
 
-std::string PathIn(const std::string& directory, const std::string& name) {
-  return directory == "." ? name : directory + '/' + name;
-}
+char DriveLetter(std::uint8_t drive) { return static_cast<char>('A' + drive - 1); }
 
 // The entry of `directory` that matches `name` ignoring letter case: the
 // exact one if present, else the first in sorted order.
@@ -166,14 +156,6 @@ std::optional<std::string> MatchInDirectory(const std::string& directory, const 
   return match;
 }
 
-// The path of the existing file that `file` names, if any.
-std::optional<std::string> ExistingPath(const FileHandle& file) {
-  const std::optional<std::string> directory = DriveDirectory(file.drive);
-  if (!directory) return std::nullopt;
-  const std::optional<std::string> name = MatchInDirectory(*directory, HostNameOf(file));
-  if (!name) return std::nullopt;
-  return PathIn(*directory, *name);
-}
 
 // SOURCE_DATE_EPOCH as a moment in UTC, or else the local clock.
 std::tm Now() {
@@ -199,7 +181,10 @@ struct PosixOs::SavedSignals {
   bool replaced[kSignalCount] = {};
 };
 
-PosixOs::PosixOs(Mode mode) : mode_(mode), savedSignals_(std::make_unique<SavedSignals>()) {
+PosixOs::PosixOs(Mode mode) : PosixOs(mode, Places{}) {}
+
+PosixOs::PosixOs(Mode mode, Places places)
+    : mode_(mode), places_(std::move(places)), savedSignals_(std::make_unique<SavedSignals>()) {
   interrupted = 0;
   attention_ = &interrupted;  // a signal makes KeyWaiting look at once
   if (mode_ == Mode::kInteractive) EnterRawMode();
@@ -247,6 +232,7 @@ PosixOs::~PosixOs() {
 }
 
 bool PosixOs::ChangeDirectory(const std::string& dir) { return chdir(dir.c_str()) == 0; }
+bool PosixOs::IsDirectory(const std::string& path) { return trevanik::IsDirectory(path); }
 
 // Console.
 
@@ -342,7 +328,7 @@ std::uint8_t PosixOs::TakeKey(bool echo) {
   std::uint8_t key = static_cast<std::uint8_t>(c);
   if (c == kInputEnded || c == kLineFeed) key = kCarriageReturn;
   if (eraseKey_ && c == *eraseKey_) key = kBackspace;
-  if (echo) ConsoleOut(static_cast<char>(key));
+  if (echo && key != kControlC) ConsoleOut(static_cast<char>(key));
   return key;
 }
 
@@ -428,9 +414,39 @@ bool PosixOs::OpenForReading(FileHandle& file, const std::string& path) {
   return true;
 }
 
+// Drive 0 is the place's directory; drives 1 to 15 are its subdirectories
+// A to O (or a to o). None when the directory does not exist.
+std::optional<std::string> PosixOs::DriveDirectory(std::uint8_t drive, FilePlace place) const {
+  const std::string& root = place == FilePlace::kSource ? places_.sourceDirectory : places_.outputDirectory;
+  if (drive == 0) return root;
+  if (drive >= kDriveCount) return std::nullopt;
+  const char letter = DriveLetter(drive);
+  for (const char c : {letter, static_cast<char>(letter - 'A' + 'a')}) {
+    const std::string directory = PathIn(root, std::string(1, c));
+    if (IsDirectory(directory)) return directory;
+  }
+  return std::nullopt;
+}
+
+// The path of the existing file that `file` names, if any: the source's own
+// spelling first, then as MatchInDirectory finds it.
+std::optional<std::string> PosixOs::ExistingPath(const FileHandle& file, FilePlace place) const {
+  const std::optional<std::string> directory = DriveDirectory(file.drive, place);
+  if (!directory) return std::nullopt;
+  const std::string wanted = HostNameOf(file);
+  const std::string& own = places_.sourceName;
+  if (place == FilePlace::kSource && file.drive == 0 && !own.empty() && SameIgnoringCase(own, wanted)) {
+    struct stat status;
+    if (lstat(PathIn(*directory, own).c_str(), &status) == 0) return PathIn(*directory, own);
+  }
+  const std::optional<std::string> name = MatchInDirectory(*directory, wanted);
+  if (!name) return std::nullopt;
+  return PathIn(*directory, *name);
+}
+
 bool PosixOs::FileOpen(FileHandle& file) {
   if (file.host >= 0) FileClose(file);
-  const std::optional<std::string> path = ExistingPath(file);
+  const std::optional<std::string> path = ExistingPath(file, FilePlace::kSource);
   return path && OpenForReading(file, *path);
 }
 
@@ -467,7 +483,7 @@ std::string PosixOs::FileIdentity(const FileHandle& file) const {
 bool PosixOs::FileCreate(FileHandle& file) {
   if (file.host >= 0) FileClose(file);
   std::string name = HostNameOf(file);
-  const std::optional<std::string> directory = DriveDirectory(file.drive);
+  const std::optional<std::string> directory = DriveDirectory(file.drive, FilePlace::kOutput);
   if (name.empty() || !directory) return false;
   if (const std::optional<std::string> match = MatchInDirectory(*directory, name)) {
     name = *match;
@@ -554,14 +570,29 @@ void PosixOs::FileDelete(FileHandle& file) {
     path = open->path;
     FileClose(file);
   } else {
-    path = ExistingPath(file);
+    path = ExistingPath(file, FilePlace::kOutput);
   }
   if (path) unlink(path->c_str());
 }
 
-std::string PosixOs::HostFileName(const FileHandle& file) const {
+std::string PosixOs::HostFileName(const FileHandle& file, FilePlace place) const {
   if (const OpenFile* open = Find(file)) return open->path;
-  return HostNameOf(file);
+  std::string name = HostNameOf(file);
+  if (name.empty()) return name;
+  if (const std::optional<std::string> path = ExistingPath(file, place)) return *path;
+  if (place == FilePlace::kOutput) std::transform(name.begin(), name.end(), name.begin(), AsciiUpper);
+  const std::optional<std::string> directory = DriveDirectory(file.drive, place);
+  return directory ? PathIn(*directory, name) : DriveDirectoryName(file.drive, place) + name;
+}
+
+std::string PosixOs::DriveDirectoryName(std::uint8_t drive, FilePlace place) const {
+  const std::optional<std::string> directory = DriveDirectory(drive, place);
+  const std::string& root = place == FilePlace::kSource ? places_.sourceDirectory : places_.outputDirectory;
+  const std::string shown = directory ? *directory
+                            : drive < kDriveCount ? PathIn(root, std::string(1, DriveLetter(drive)))
+                                                  : root;
+  if (shown == ".") return "./";
+  return shown.back() == '/' ? shown : shown + '/';
 }
 
 // Date and time.

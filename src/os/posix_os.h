@@ -1,7 +1,8 @@
 // posix_os.h - the POSIX host: drives as directories, the terminal as keyboard and console
 //
-// Drive 0 is the current directory; drives 1 to 15 (A to O) are its
-// subdirectories named by the letter, upper case preferred to lower case.
+// Drive 0 is a directory, the current one unless the host is told another
+// (one for sources, one for the files made); drives 1 to 15 (A to O) are
+// its subdirectories named by the letter, upper case preferred to lower case.
 // File names match ignoring letter case. The keyboard is standard input, the
 // console standard output, the printer the file PRINTER.TXT (appended to).
 // SIGINT, SIGTERM and SIGHUP arrive as a waiting Control-C key.
@@ -26,13 +27,25 @@ class PosixOs final : public OsServices {
     kBatch,        // standard input is never read; only signals are keys
   };
 
+  // Where the drives are. A directory is named as the user gave it, and
+  // messages show it so; "." is the current directory.
+  struct Places {
+    std::string sourceDirectory = ".";  // drive 0 of the sources
+    std::string outputDirectory = ".";  // drive 0 of the files made
+    // The source's own spelling, preferred to other spellings of its name
+    // in the source directory (a source named by its path).
+    std::string sourceName;
+  };
+
   explicit PosixOs(Mode mode);
+  PosixOs(Mode mode, Places places);
   ~PosixOs() override;
   PosixOs(const PosixOs&) = delete;
   PosixOs& operator=(const PosixOs&) = delete;
 
   // Makes `dir` the current directory; answers false when that fails.
   static bool ChangeDirectory(const std::string& dir);
+  static bool IsDirectory(const std::string& path);
 
   // OsServices.
   void ConsoleOut(char c) override;
@@ -49,7 +62,8 @@ class PosixOs final : public OsServices {
   bool FileClose(FileHandle& file) override;
   void FileDelete(FileHandle& file) override;
   bool FileOpenBeside(FileHandle& file, const FileHandle& base, std::string_view path) override;
-  std::string HostFileName(const FileHandle& file) const override;
+  std::string HostFileName(const FileHandle& file, FilePlace place) const override;
+  std::string DriveDirectoryName(std::uint8_t drive, FilePlace place) const override;
   std::string FileIdentity(const FileHandle& file) const override;
   SystemClockValue SystemClock() override;
 
@@ -91,7 +105,13 @@ class PosixOs final : public OsServices {
   std::uint8_t TakeKey(bool echo);
   void FlushPrinter();
 
+  // The directory of a drive, if it exists; the path of the file a handle
+  // names there (as found on disk when it exists).
+  std::optional<std::string> DriveDirectory(std::uint8_t drive, FilePlace place) const;
+  std::optional<std::string> ExistingPath(const FileHandle& file, FilePlace place) const;
+
   Mode mode_;
+  Places places_;
   std::string console_;                     // not yet written to standard output
   std::string printer_;                     // not yet written to PRINTER.TXT
   int printerFd_ = -1;

@@ -186,7 +186,7 @@ ErrorLetter BeginInclude(SourceReader& reader, OsServices& os, std::string_view 
     os.FileClose(include.handle);
     return ErrorLetter::kInclude;
   }
-  include.name = os.HostFileName(include.handle);
+  include.name = os.HostFileName(include.handle, FilePlace::kSource);
   include.finished = Exhausted(include, os);  // an empty file adds no line
   if (include.finished) {
     os.FileClose(include.handle);

@@ -18,7 +18,7 @@ namespace {
 constexpr const char* kAssembling = "\r\nASSEMBLING PROGRAM PROG.H51\r\n";
 constexpr const char* kBadName = "BAD FILENAME FORMAT\r\n";
 constexpr const char* kNoSource = "NO SOURCE FILE OF THAT NAME\r\n";
-constexpr const char* kTerminated = "\r\nASSEMBLY TERMINATED BY USER ";
+constexpr std::string_view kTerminated = testing::kTerminatedByUser;
 constexpr const char* kEndOnly = "\tEND\r\n";
 
 // The start-up screen: 26 LF, then each text behind its blanks, with its
@@ -227,9 +227,7 @@ TEST_F(DialogueTest, ControlCAtThePromptEndsTheProgram) {
   os_.AddFile(0, "PROG.H51", kEndOnly);
   os_.TypeKeys("PR\x03OG\r");
   EXPECT_EQ(RunAssembler(os_), kExitAborted);
-  const std::string shown = AfterBanner();
-  ASSERT_GE(shown.size(), std::string(kTerminated).size());
-  EXPECT_EQ(shown.substr(shown.size() - std::string(kTerminated).size()), kTerminated);
+  EXPECT_EQ(AfterBanner(), "PR" + std::string(kTerminated));  // Control-C shows no 03H
   EXPECT_EQ(os_.OpenFiles(), 0u);
 }
 

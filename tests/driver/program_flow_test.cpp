@@ -29,7 +29,7 @@ const std::string kPass1 = "\r\nPASS # 1 - PRODUCING SYMBOL TABLE\r\n";
 const std::string kPass2 = "PASS # 2 - PRODUCING [HEX] FILE\r\n";
 const std::string kPass3 = "PASS # 3 - PRODUCING [PRN] FILE\r\n\n";
 const std::string kNoEnd = "\r\nNo END operator found - Assembly aborted\r\n";
-const std::string kTerminated = "\r\nASSEMBLY TERMINATED BY USER ";
+const std::string kTerminated(testing::kTerminatedByUser);
 const std::string kDateTime = "03-05-1987\r\n09:04:07\r\n";  // MemoryOs's fixed clock
 const std::string kCleanSummary = "NO ERROR(S) FOUND\r\nEND OF ASSEMBLY\r\n\n" + kDateTime;
 
@@ -414,7 +414,12 @@ class VanishingSourceOs final : public OsServices {
   bool FileOpenBeside(FileHandle& file, const FileHandle& base, std::string_view path) override {
     return inner_.FileOpenBeside(file, base, path);
   }
-  std::string HostFileName(const FileHandle& file) const override { return inner_.HostFileName(file); }
+  std::string HostFileName(const FileHandle& file, FilePlace place) const override {
+    return inner_.HostFileName(file, place);
+  }
+  std::string DriveDirectoryName(std::uint8_t drive, FilePlace place) const override {
+    return inner_.DriveDirectoryName(drive, place);
+  }
   std::string FileIdentity(const FileHandle& file) const override { return inner_.FileIdentity(file); }
 
  protected:
@@ -481,9 +486,9 @@ const std::string kFaultySource =
     "\tNOP" + std::string(140, ' ') + "\r\n"
     "\tEND\r\n";
 const std::string kFaultyDiagnostics =
-    "PROG.H51:3: S Syntax error\n"
-    "PROG.H51:4: I Illegal character in text\n"
-    "PROG.H51:6: L Line too long\n";
+    "PROG.H51:3: error: S Syntax error\n"
+    "PROG.H51:4: error: I Illegal character in text\n"
+    "PROG.H51:6: error: L Line too long\n";
 
 TEST(Batch, ReportsEachFaultyLineOfPassThreeOnce) {
   for (const char* options : {"", ".PPZ", ".PPX", ".PZP", ".PPY"}) {
@@ -495,27 +500,51 @@ TEST(Batch, ReportsEachFaultyLineOfPassThreeOnce) {
 
 TEST(Batch, CountsLinesOfAnLfOnlySource) {
   const testing::AssemblyRun run = testing::AssembleBatch("\n\n\tNOP\n\tMOV A,DPTR\n\tEND\n", "PROG.PPZ");
-  EXPECT_EQ(run.diagnostics, "PROG.H51:4: S Syntax error\n");
+  EXPECT_EQ(run.diagnostics, "PROG.H51:4: error: S Syntax error\n");
 }
 
 TEST(Batch, NamesTheSourceAsStoredOnDisk) {
   const Flow flow = RunBatch("prog.h51", "\tMOV A,DPTR\r\n\tEND\r\n", "PROG.PPZ");
   EXPECT_EQ(flow.status, kExitFaulty);
-  EXPECT_EQ(flow.os->Diagnostics(), "prog.h51:1: S Syntax error\n");
+  EXPECT_EQ(flow.os->Diagnostics(), "prog.h51:1: error: S Syntax error\n");
   EXPECT_EQ(flow.Console().substr(0, kAssembling.size()), kAssembling);
 }
 
-TEST(Batch, NoDiagnosticsForTheWaysOut) {
-  const testing::AssemblyRun noEnd = testing::AssembleBatch("\tMOV A,DPTR\r\n", "PROG");
-  EXPECT_EQ(noEnd.status, kExitAborted);
-  EXPECT_EQ(noEnd.console, kAssembling + kPass1 + kNoEnd);
-  EXPECT_EQ(noEnd.diagnostics, "");
-  const testing::AssemblyRun badName = testing::AssembleBatch(kThreeLines, "PROGRAMS1");
-  EXPECT_EQ(badName.status, kExitAborted);
-  EXPECT_EQ(badName.console, "BAD FILENAME FORMAT\r\n");
-  const testing::AssemblyRun noSource = testing::AssembleBatch(kThreeLines, "OTHER");
-  EXPECT_EQ(noSource.status, kExitAborted);
-  EXPECT_EQ(noSource.console, "NO SOURCE FILE OF THAT NAME\r\n");
+// Every early end of a batch run is reported on standard error too, in the
+// form build tools read; the console keeps the program's own message.
+TEST(Batch, EveryWayOutIsReportedOnStandardError) {
+  struct Case {
+    const char* line;
+    std::string source;
+    std::function<void(MemoryOs&)> setup;
+    std::string consoleEnd;
+    const char* diagnostics;
+  } const cases[] = {
+      {"PROG", "\tMOV A,DPTR\r\n", {}, kNoEnd, "trevanik: PROG.H51: error: no END statement\n"},
+      {"PROGRAMS1", kThreeLines, {}, "BAD FILENAME FORMAT\r\n",
+       "trevanik: error: bad file name PROGRAMS1: name longer than 8 characters\n"},
+      {"OTHER", kThreeLines, {}, "NO SOURCE FILE OF THAT NAME\r\n",
+       "trevanik: error: no source file OTHER.H51 in ./\n"},
+      {"PROG.CPP", kThreeLines, {}, "NO SOURCE FILE OF THAT NAME\r\n",
+       "trevanik: error: no source file PROG.H51 in C/\n"},
+      {"PROG.0A0", kThreeLines, [](MemoryOs& os) { os.SetDriveReadOnly(1); },
+       "\r\nCANNOT WRITE PROG.HEX - Assembly aborted\r\n", "trevanik: error: cannot write A/PROG.HEX\n"},
+      {"PROG", "\tNOP\r\n\tNOP\r\n\tEND\r\n", [](MemoryOs& os) { os.PressKeyAfterPolls(1, kControlC); },
+       kTerminated, "trevanik: PROG.H51: error: assembly terminated by user\n"},
+      {"PROG", "X:\tDS 1-Y\r\nY:\tNOP\r\n\tEND\r\n", {},
+       "\r\nPHASE ERRORS DO NOT SETTLE - HEX file deleted\r\n",
+       "PROG.H51:2: error: P Phase error between passes\n"
+       "trevanik: PROG.H51: error: phase errors do not settle - HEX file deleted\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.line);
+    const testing::AssemblyRun run = testing::AssembleBatch(c.source, c.line, c.setup);
+    EXPECT_EQ(run.status, kExitAborted);
+    EXPECT_TRUE(run.console.ends_with(c.consoleEnd)) << run.console;
+    EXPECT_EQ(run.diagnostics, c.diagnostics);
+  }
+  // In interactive use the console alone tells.
+  EXPECT_EQ(testing::Assemble("\tMOV A,DPTR\r\n").diagnostics, "");
 }
 
 }  // namespace

@@ -4,7 +4,10 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <regex>
+#include <sstream>
 #include <string>
+#include <vector>
 
 #include "driver/dialogue.h"
 #include "os/scratch_directory.h"
@@ -44,7 +47,7 @@ class CommandLine : public testing::ScratchDirectoryTest {
   }
 };
 
-constexpr std::string_view kUsageStart = "Usage: trevanik [-C DIR] [NAME[.uuu]]\n";
+constexpr std::string_view kUsageStart = "Usage: trevanik [-C DIR] [-o DIR] [--no-listing | --listing-to-stdout] FILE.h51\n";
 
 TEST_F(CommandLine, HelpShowsTheUsageOnStandardOutput) {
   const ProgramRun run = Run("--help");
@@ -52,9 +55,10 @@ TEST_F(CommandLine, HelpShowsTheUsageOnStandardOutput) {
   EXPECT_EQ(run.err, "");
   EXPECT_EQ(run.out.substr(0, kUsageStart.size()), kUsageStart);
   for (const char* topic : {"first   the drive of the source file", "Z for no HEX file", "X for the console",
-                            "Y for the printer", "0 or P is the current directory", "-C DIR", "SOURCE_DATE_EPOCH",
+                            "Y for the printer", "0 or P is the current directory", "-C DIR", "-o DIR, --output-dir DIR",
+                            "--no-listing", "--listing-to-stdout", "ends in .h51", "SOURCE_DATE_EPOCH",
                             "PRINTER.TXT", "0  no faulty lines", "1  faulty lines", "2  the run ended early",
-                            "FILE:LINE: LETTER Message"}) {
+                            "FILE:LINE: error: LETTER Message"}) {
     EXPECT_NE(run.out.find(topic), std::string::npos) << topic;
   }
 }
@@ -66,13 +70,33 @@ TEST_F(CommandLine, VersionShowsTheVersion) {
   EXPECT_EQ(run.err, "");
 }
 
-TEST_F(CommandLine, AUsageErrorShowsTheUsageOnStandardError) {
-  for (const char* arguments : {"-x", "--frobnicate", "-", "PROG OTHER", "-C", "PROG -v"}) {
-    SCOPED_TRACE(arguments);
-    const ProgramRun run = Run(arguments);
+// One line says what was wrong; the short usage follows.
+TEST_F(CommandLine, AUsageErrorSaysWhatWasWrongOnStandardError) {
+  struct Case {
+    const char* arguments;
+    const char* reason;
+  } const cases[] = {
+      {"-x", "unknown option -x"},
+      {"--frobnicate", "unknown option --frobnicate"},
+      {"-", "unknown option -"},
+      {"PROG OTHER", "more than one name: PROG and OTHER"},
+      {"-C", "-C needs a directory"},
+      {"-o", "-o needs a directory"},
+      {"--output-dir", "--output-dir needs a directory"},
+      {"PROG -v", "unknown option -v"},
+      {"--no-listing", "--no-listing needs a source name"},
+      {"--listing-to-stdout", "--listing-to-stdout needs a source name"},
+      {"--no-listing --listing-to-stdout PROG", "--no-listing and --listing-to-stdout together"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.arguments);
+    const ProgramRun run = Run(c.arguments);
     EXPECT_EQ(run.status, 2);
     EXPECT_EQ(run.out, "");
-    EXPECT_EQ(run.err.substr(0, kUsageStart.size()), kUsageStart);
+    const std::string first = "trevanik: " + std::string(c.reason) + "\n";
+    EXPECT_EQ(run.err.substr(0, first.size()), first);
+    EXPECT_EQ(run.err.substr(first.size(), kUsageStart.size()), kUsageStart);
+    EXPECT_TRUE(run.err.ends_with("Try 'trevanik --help' for more.\n")) << run.err;
   }
 }
 
@@ -81,21 +105,145 @@ TEST_F(CommandLine, AMissingDirectoryEndsTheRun) {
   const ProgramRun run = Run("-C nowhere PROG");
   EXPECT_EQ(run.status, 2);
   EXPECT_EQ(run.out, "");
-  EXPECT_EQ(run.err, "trevanik: cannot change to directory nowhere\n");
+  EXPECT_EQ(run.err, "trevanik: error: cannot change to directory nowhere\n");
   EXPECT_FALSE(Exists("work/PROG.HEX"));
+  const ProgramRun output = Run("-o nowhere PROG");
+  EXPECT_EQ(output.status, 2);
+  EXPECT_EQ(output.out, "");
+  EXPECT_EQ(output.err, "trevanik: error: no output directory nowhere\n");
 }
 
 TEST_F(CommandLine, BatchUseReportsAMissingSourceWithoutBanner) {
   const ProgramRun run = Run("PROG", "KEYS NOT READ\n");
   EXPECT_EQ(run.status, 2);
   EXPECT_EQ(run.out, "NO SOURCE FILE OF THAT NAME\r\n");
+  EXPECT_EQ(run.err, "trevanik: error: no source file PROG.H51 in ./\n");
+  const ProgramRun onA = Run("PROG.A");
+  EXPECT_EQ(onA.err, "trevanik: error: no source file PROG.H51 in A/\n");
+  const ProgramRun path = Run("src/prog.h51");
+  EXPECT_EQ(path.out, "NO SOURCE FILE OF THAT NAME\r\n");
+  EXPECT_EQ(path.err, "trevanik: error: no source file PROG.H51 in src/\n");
 }
 
 TEST_F(CommandLine, AfterDoubleDashEverythingIsTheName) {
   const ProgramRun run = Run("-- -x");
   EXPECT_EQ(run.status, 2);
   EXPECT_EQ(run.out, "NO SOURCE FILE OF THAT NAME\r\n");
-  EXPECT_EQ(run.err, "");
+  EXPECT_EQ(run.err, "trevanik: error: no source file -X.H51 in ./\n");
+}
+
+constexpr char kFaulty[] = "\tNOP\r\n\tMOV A,UNDEF\r\n\tEND\r\n";
+
+// A name that ends in .h51 or holds a '/' is the source file; the outputs
+// go beside it and the diagnostics name it by that path.
+TEST_F(CommandLine, APathNamesTheSourceAndTheOutputsGoBesideIt) {
+  std::filesystem::create_directory("work/src");
+  WriteFile("work/src/prog.h51", kFaulty);
+  WriteFile("work/here.H51", kFaulty);
+  const std::string absolute = std::filesystem::absolute("work/src/prog.h51").string();
+  struct Case {
+    std::string arguments;
+    const char* shownName;  // in the diagnostics
+    const char* outputs;    // where PROG.HEX and PROG.PRN go
+    const char* name;       // of the outputs
+  } const cases[] = {
+      {"src/prog.h51", "src/prog.h51", "work/src/", "PROG"},
+      {"src/PROG.H51", "src/prog.h51", "work/src/", "PROG"},
+      {"src/prog", "src/prog.h51", "work/src/", "PROG"},
+      {"./src/prog.h51", "./src/prog.h51", "work/src/", "PROG"},
+      {"here.h51", "here.H51", "work/", "HERE"},
+      {absolute, absolute.c_str(), "work/src/", "PROG"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.arguments);
+    const ProgramRun run = Run("'" + c.arguments + "'");
+    EXPECT_EQ(run.status, 1) << run.out;
+    EXPECT_EQ(run.err, std::string(c.shownName) + ":2: error: U Undefined symbol referenced\n");
+    for (const char* type : {".HEX", ".PRN"}) {
+      const std::string output = std::string(c.outputs) + c.name + type;
+      EXPECT_TRUE(Exists(output)) << output;
+      std::filesystem::remove(output);
+    }
+  }
+}
+
+TEST_F(CommandLine, OutputDirectoryAndListingOptions) {
+  std::filesystem::create_directories("work/src");
+  std::filesystem::create_directories("work/out/B");
+  WriteFile("work/src/prog.h51", kFaulty);
+  WriteFile("work/PROG.H51", kFaulty);
+
+  const ProgramRun path = Run("-o out src/prog.h51");
+  EXPECT_EQ(path.status, 1);
+  EXPECT_TRUE(Exists("work/out/PROG.HEX"));
+  EXPECT_TRUE(Exists("work/out/PROG.PRN"));
+  EXPECT_FALSE(Exists("work/src/PROG.HEX"));
+
+  const ProgramRun drives = Run("--output-dir=out PROG.0B0");
+  EXPECT_EQ(drives.status, 1);
+  EXPECT_TRUE(Exists("work/out/B/PROG.HEX"));
+  EXPECT_FALSE(Exists("work/PROG.HEX"));
+
+  std::filesystem::remove_all("work/out");
+  const ProgramRun quiet = Run("--no-listing src/prog.h51");
+  EXPECT_EQ(quiet.status, 1);
+  EXPECT_TRUE(Exists("work/src/PROG.HEX"));
+  EXPECT_FALSE(Exists("work/src/PROG.PRN"));
+  EXPECT_NE(quiet.out.find("U 0001 E500"), std::string::npos);  // the faulty line on the console
+
+  std::filesystem::remove("work/src/PROG.HEX");
+  const ProgramRun listed = Run("--listing-to-stdout src/prog.h51");
+  EXPECT_EQ(listed.status, 1);
+  EXPECT_FALSE(Exists("work/src/PROG.PRN"));
+  EXPECT_NE(listed.out.find("S Y M B O L"), std::string::npos);
+
+  const ProgramRun letters = Run("--no-listing PROG.00X");  // the option stands for the third letter
+  EXPECT_EQ(letters.status, 1);
+  EXPECT_EQ(letters.out.find("S Y M B O L"), std::string::npos);
+  EXPECT_FALSE(Exists("work/PROG.PRN"));
+}
+
+TEST_F(CommandLine, APathThatNamesNoSourceIsABadName) {
+  struct Case {
+    const char* argument;
+    const char* reason;
+  } const cases[] = {
+      {"src/toolongname.h51", "name longer than 8 characters"},
+      {"src/a.b.h51", "a '.' in the name"},
+      {"src/prog.asm", "a source file's name ends in .h51"},
+      {"src/", "no file name"},
+      {".h51", "no file name"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.argument);
+    const ProgramRun run = Run(c.argument);
+    EXPECT_EQ(run.status, 2);
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(run.err, "trevanik: error: bad file name " + std::string(c.argument) + ": " + c.reason + "\n");
+  }
+}
+
+// The pattern of VS Code's $gcc problem matcher reads every diagnostic line.
+TEST_F(CommandLine, EditorsReadTheDiagnostics) {
+  std::filesystem::create_directory("work/inc");
+  WriteFile("work/inc/regs.inc", "\tMOV A,#NOWHERE\r\n");
+  WriteFile("work/prog.h51",
+            "$INCLUDE(inc/regs.inc)\r\n\tMOV A,DPTR\r\n\tDB 300\r\nX EQU 1\r\nX EQU 2\r\n"
+            "\tSJMP $+200H\r\n\tMOV A,\x01#1\r\n\tEND\r\n");
+  const ProgramRun run = Run("prog.h51");
+  EXPECT_EQ(run.status, 1);
+  const std::regex gcc(R"(^(.*?):(\d+):(\d*):?\s+(?:fatal\s+)?(warning|error):\s+(.*)$)");
+  std::istringstream lines(run.err);
+  std::string line;
+  std::vector<std::string> seen;
+  while (std::getline(lines, line)) {
+    std::smatch match;
+    ASSERT_TRUE(std::regex_match(line, match, gcc)) << line;
+    EXPECT_EQ(match[4], "error");
+    seen.push_back(match[1].str() + " " + match[2].str() + " " + match[5].str().substr(0, 1));
+  }
+  EXPECT_EQ(seen, (std::vector<std::string>{"inc/regs.inc 1 U", "prog.h51 2 S", "prog.h51 3 V", "prog.h51 4 M",
+                                            "prog.h51 5 M", "prog.h51 6 R", "prog.h51 7 I"}));
 }
 
 TEST_F(CommandLine, InteractiveUseReadsTheNameFromStandardInput) {

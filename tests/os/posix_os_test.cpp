@@ -102,7 +102,7 @@ TEST_F(PosixFiles, CreateGoesToTheDriveDirectoryAndFailsOnAMissingDrive) {
   std::filesystem::create_directory("a");
   FileHandle onA = Handle(1, "PROG", "HEX");
   ASSERT_TRUE(os_.FileCreate(onA));
-  EXPECT_EQ(os_.HostFileName(onA), "a/PROG.HEX");
+  EXPECT_EQ(os_.HostFileName(onA, FilePlace::kOutput), "a/PROG.HEX");
   EXPECT_TRUE(os_.FileWriteNext(onA, RecordOf("on drive A")));
   EXPECT_TRUE(os_.FileClose(onA));
   EXPECT_EQ(ReadFile("a/PROG.HEX")->substr(0, 10), "on drive A");
@@ -134,28 +134,60 @@ TEST_F(PosixFiles, OpenMatchesNamesIgnoringCase) {
     FileHandle file = Handle(0, "PROG", "H51");
     ASSERT_EQ(os_.FileOpen(file), c.found != nullptr);
     if (c.found == nullptr) continue;
-    EXPECT_EQ(os_.HostFileName(file), c.found);
+    EXPECT_EQ(os_.HostFileName(file, FilePlace::kSource), c.found);
     EXPECT_EQ(ReadAll(os_, file), c.found);
     EXPECT_TRUE(os_.FileClose(file));
   }
 }
 
-TEST_F(PosixFiles, HostFileNameGivesThePathFoundOnDiskWhileOpen) {
+TEST_F(PosixFiles, HostFileNameGivesThePathOnDiskOrWhereTheFileWouldBe) {
   std::filesystem::create_directory("B");
   WriteFile("B/prog.h51", "x");
   FileHandle file = Handle(2, "PROG", "H51");
-  EXPECT_EQ(os_.HostFileName(file), "PROG.H51");
+  EXPECT_EQ(os_.HostFileName(file, FilePlace::kSource), "B/prog.h51");
   ASSERT_TRUE(os_.FileOpen(file));
-  EXPECT_EQ(os_.HostFileName(file), "B/prog.h51");
+  EXPECT_EQ(os_.HostFileName(file, FilePlace::kSource), "B/prog.h51");
   os_.FileClose(file);
-  EXPECT_EQ(os_.HostFileName(file), "PROG.H51");
+  EXPECT_EQ(os_.HostFileName(Handle(2, "prog", "hex"), FilePlace::kOutput), "B/PROG.HEX");  // made upper case
+  EXPECT_EQ(os_.HostFileName(Handle(0, "OTHER", "H51"), FilePlace::kSource), "OTHER.H51");
+  EXPECT_EQ(os_.HostFileName(Handle(4, "PROG", "H51"), FilePlace::kSource), "D/PROG.H51");  // no such drive
+  EXPECT_EQ(os_.DriveDirectoryName(0, FilePlace::kSource), "./");
+  EXPECT_EQ(os_.DriveDirectoryName(2, FilePlace::kSource), "B/");
+  EXPECT_EQ(os_.DriveDirectoryName(4, FilePlace::kOutput), "D/");
+}
+
+// A host told where the sources and the made files are: drive 0 of each
+// is its directory, the drives A to O under it, and messages name them so.
+TEST_F(PosixFiles, SourcesAndMadeFilesLiveInTheirOwnDirectories) {
+  std::filesystem::create_directories("src/A");
+  std::filesystem::create_directory("out");
+  WriteFile("src/prog.h51", "own spelling");
+  WriteFile("src/PROG.H51", "exact match");
+  WriteFile("src/A/PROG.H51", "on drive A");
+  PosixOs os(PosixOs::Mode::kBatch, {"src", "out/", "prog.h51"});
+  EXPECT_EQ(FirstRecord(os, Handle(0, "PROG", "H51")).substr(0, 12), "own spelling");
+  EXPECT_EQ(FirstRecord(os, Handle(1, "PROG", "H51")).substr(0, 10), "on drive A");
+  EXPECT_EQ(os.HostFileName(Handle(0, "PROG", "H51"), FilePlace::kSource), "src/prog.h51");
+  EXPECT_EQ(os.DriveDirectoryName(0, FilePlace::kSource), "src/");
+  EXPECT_EQ(os.DriveDirectoryName(1, FilePlace::kSource), "src/A/");
+
+  FileHandle hex = Handle(0, "PROG", "HEX");
+  ASSERT_TRUE(os.FileCreate(hex));
+  EXPECT_EQ(os.HostFileName(hex, FilePlace::kOutput), "out/PROG.HEX");
+  EXPECT_TRUE(os.FileClose(hex));
+  EXPECT_TRUE(Exists("out/PROG.HEX"));
+  EXPECT_FALSE(Exists("src/PROG.HEX"));
+  os.FileDelete(hex);
+  EXPECT_FALSE(Exists("out/PROG.HEX"));
+  EXPECT_EQ(os.DriveDirectoryName(0, FilePlace::kOutput), "out/");
+  EXPECT_FALSE(os.FileCreate(hex = Handle(1, "PROG", "HEX")));  // out/A does not exist
 }
 
 TEST_F(PosixFiles, CreateReplacesACaseInsensitiveMatchOrMakesTheUpperCaseName) {
   WriteFile("prog.hex", std::string(1000, 'o'));
   FileHandle hex = Handle(0, "PROG", "HEX");
   ASSERT_TRUE(os_.FileCreate(hex));
-  EXPECT_EQ(os_.HostFileName(hex), "prog.hex");
+  EXPECT_EQ(os_.HostFileName(hex, FilePlace::kOutput), "prog.hex");
   EXPECT_TRUE(os_.FileWriteNext(hex, RecordOf("new")));
   EXPECT_TRUE(os_.FileClose(hex));
   EXPECT_EQ(ReadFile("prog.hex"), Text(RecordOf("new"), kRecordSize));  // truncated, then written
@@ -215,7 +247,7 @@ TEST_F(PosixFiles, FilesOpenBesideAnOpenFile) {
     if (!os_.FileOpenBeside(file, source, path)) return "<none>";
     Record record{};
     const std::string text = Text(record, os_.FileReadNext(file, record));
-    const std::string name = os_.HostFileName(file);
+    const std::string name = os_.HostFileName(file, FilePlace::kSource);
     os_.FileClose(file);
     return text + " " + name;
   };

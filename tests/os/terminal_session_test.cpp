@@ -27,7 +27,8 @@ constexpr char kScript[] = TREVANIK_SOURCE_DIR "/tests/os/terminal_session.py";
 constexpr char kPrompt[] = "ENTER [H51] FILENAME >> ";
 constexpr char kPassThree[] = "PASS # 3 - PRODUCING [PRN] FILE";
 constexpr char kSummaryEnd[] = "END OF ASSEMBLY";
-constexpr std::string_view kTerminated = "\r\nASSEMBLY TERMINATED BY USER ";
+// The terminal turns each LF into CR LF.
+constexpr std::string_view kTerminated = "\r\r\nASSEMBLY TERMINATED BY USER \r\r\n";
 constexpr char kRawAtPrompt[] = "settings prompt echo=0 icanon=0 isig=0 iexten=0 ixon=0 icrnl=0";
 
 // Long enough that the console listing is still being written when a key
@@ -182,7 +183,8 @@ TEST_F(TerminalSession, ControlCAtThePromptEndsTheProgram) {
   EXPECT_TRUE(Reported(session, kRawAtPrompt));
   EXPECT_TRUE(Reported(session, "exit 2"));
   EXPECT_TRUE(Reported(session, "terminal restored"));
-  EXPECT_TRUE(std::string_view(session.transcript).ends_with(kTerminated));
+  EXPECT_TRUE(std::string_view(session.transcript).ends_with(">> PR" + std::string(kTerminated)));
+  EXPECT_EQ(session.transcript.find('\x03'), std::string::npos);  // Control-C is not echoed
   EXPECT_EQ(session.transcript.find("ASSEMBLING PROGRAM"), std::string::npos);
   EXPECT_FALSE(Exists("PROG.HEX"));
 }

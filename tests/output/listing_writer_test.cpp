@@ -18,7 +18,7 @@ namespace {
 using testing::AfterPass3;
 using testing::Golden;
 
-constexpr std::string_view kTerminated = "\r\nASSEMBLY TERMINATED BY USER ";
+constexpr std::string_view kTerminated = testing::kTerminatedByUser;
 
 std::string PageHeader(int page) {
   return ".........TREVANIK                      VER 3.8                PAGE " + std::to_string(page) +

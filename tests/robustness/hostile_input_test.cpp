@@ -21,7 +21,7 @@ namespace {
 
 constexpr std::string_view kNoEnd = "\r\nNo END operator found - Assembly aborted\r\n";
 constexpr std::string_view kNoSource = "NO SOURCE FILE OF THAT NAME\r\n";
-constexpr std::string_view kTerminated = "\r\nASSEMBLY TERMINATED BY USER ";
+constexpr std::string_view kTerminated = testing::kTerminatedByUser;
 constexpr std::string_view kCannotWriteHex = "\r\nCANNOT WRITE PROG.HEX - Assembly aborted\r\n";
 constexpr std::string_view kCannotWritePrn = "\r\nCANNOT WRITE PROG.PRN - Assembly aborted\r\n";
 

@@ -18,6 +18,9 @@ namespace trevanik::testing {
 // assemble every source the tests use with two builds of the program.
 void NoteSource(std::string_view source);
 
+// The console's last words after Control-C.
+inline constexpr std::string_view kTerminatedByUser = "\r\nASSEMBLY TERMINATED BY USER \r\n";
+
 // What a whole run left behind.
 struct AssemblyRun {
   int status = -1;
