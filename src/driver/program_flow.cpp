@@ -301,6 +301,8 @@ int RunAssembler(OsServices& os, const RunSettings& settings) {
   }
   CloseSource(ctx);
   ctx.output.CloseIfOpen();
+  // A listing the printer lost is a listing not written.
+  if (ctx.driver.options.prnDestination == kToPrinter && os.PrinterFailed()) status = kExitAborted;
   os.FlushConsole();
   return status;
 }

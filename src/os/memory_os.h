@@ -25,6 +25,7 @@ class MemoryOs final : public OsServices {
   void SetDriveMissing(std::uint8_t drive);   // the drive's directory does not exist
   void SetDriveReadOnly(std::uint8_t drive);  // files there cannot be created
   void SetDiskCapacity(std::size_t bytes);    // writes beyond this many bytes fail
+  void SetPrinterFailing() { printerFailing_ = true; }  // printer output is lost
   // Keys typed before the run, in order (for the dialogue and later polls).
   void TypeKeys(std::string_view keys);
   // A key that becomes waiting once KeyWaiting has been asked `polls` times.
@@ -50,7 +51,10 @@ class MemoryOs final : public OsServices {
   void ConsoleOut(char c) override { console_ += c; }
   void ConsoleText(std::string_view text) override { console_ += text; }
   void FlushConsole() override {}
-  void PrinterOut(char c) override { printer_ += c; }
+  void PrinterOut(char c) override {
+    if (!printerFailing_) printer_ += c;
+  }
+  bool PrinterFailed() override { return printerFailing_; }
   void DiagnosticText(std::string_view text) override { diagnostics_ += text; }
   std::uint8_t ConsoleInEcho() override;
   std::uint8_t KeyRaw() override;
@@ -106,6 +110,7 @@ class MemoryOs final : public OsServices {
   std::size_t capacity_ = static_cast<std::size_t>(-1);
   std::string console_;
   std::string printer_;
+  bool printerFailing_ = false;
   std::string diagnostics_;
   SystemDateValue date_{1987, 3, 5};
   SystemTimeValue time_{9, 4, 7};

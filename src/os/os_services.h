@@ -89,6 +89,9 @@ class OsServices {
   }
 
   virtual void PrinterOut(char c) = 0;
+  // Sends on what the printer still holds and answers whether any printer
+  // output has been lost (the host reports that on its own).
+  virtual bool PrinterFailed() = 0;
 
   // Diagnostics for build tools, on standard error (not part of the console).
   virtual void DiagnosticText(std::string_view text) = 0;

@@ -361,18 +361,23 @@ void PosixOs::PrinterOut(char c) {
   if (printerFd_ < 0 && !printerFailed_) {
     printerFd_ = OpenPath(kPrinterFile, O_WRONLY | O_CREAT | O_APPEND, 0666);
     printerFailed_ = printerFd_ < 0;
-    if (printerFailed_) DiagnosticText("trevanik: cannot write PRINTER.TXT\n");
+    if (printerFailed_) DiagnosticText("trevanik: error: cannot write PRINTER.TXT\n");
   }
   if (printerFailed_) return;
   printer_ += c;
   if (printer_.size() >= kIoBlock) FlushPrinter();
 }
 
+bool PosixOs::PrinterFailed() {
+  FlushPrinter();
+  return printerFailed_;
+}
+
 void PosixOs::FlushPrinter() {
   if (printer_.empty()) return;
   if (!WriteAll(printerFd_, printer_.data(), printer_.size())) {
     printerFailed_ = true;
-    DiagnosticText("trevanik: cannot write PRINTER.TXT\n");
+    DiagnosticText("trevanik: error: cannot write PRINTER.TXT\n");
   }
   printer_.clear();
 }

@@ -54,6 +54,7 @@ class PosixOs final : public OsServices {
   std::uint8_t ConsoleInEcho() override;
   std::uint8_t KeyRaw() override;
   void PrinterOut(char c) override;
+  bool PrinterFailed() override;
   void DiagnosticText(std::string_view text) override;
   bool FileOpen(FileHandle& file) override;
   bool FileCreate(FileHandle& file) override;

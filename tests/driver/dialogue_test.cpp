@@ -332,6 +332,12 @@ TEST(DialogueRun, ListingToConsoleAndToPrinter) {
   const testing::AssemblyRun printer = testing::Assemble("\tNOP\r\n\tEND\r\n", ".PPY");
   EXPECT_NE(printer.printer.find(listed), std::string::npos) << printer.printer;
   EXPECT_EQ(printer.console.find(listed), std::string::npos);
+  EXPECT_EQ(printer.status, kExitClean);
+  // A printer that loses the listing fails the run; the summary is still shown.
+  const testing::AssemblyRun lost =
+      testing::Assemble("\tNOP\r\n\tEND\r\n", ".PPY", [](MemoryOs& os) { os.SetPrinterFailing(); });
+  EXPECT_EQ(lost.status, kExitAborted);
+  EXPECT_NE(lost.console.find("NO ERROR(S) FOUND"), std::string::npos);
 }
 
 }  // namespace

@@ -396,6 +396,7 @@ class VanishingSourceOs final : public OsServices {
   std::uint8_t ConsoleInEcho() override { return inner_.ConsoleInEcho(); }
   std::uint8_t KeyRaw() override { return inner_.KeyRaw(); }
   void PrinterOut(char c) override { inner_.PrinterOut(c); }
+  bool PrinterFailed() override { return inner_.PrinterFailed(); }
   void DiagnosticText(std::string_view text) override { inner_.DiagnosticText(text); }
   bool FileOpen(FileHandle& file) override { return inner_.FileOpen(file); }
   bool FileCreate(FileHandle& file) override { return inner_.FileCreate(file); }

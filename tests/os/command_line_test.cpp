@@ -203,6 +203,15 @@ TEST_F(CommandLine, OutputDirectoryAndListingOptions) {
   EXPECT_FALSE(Exists("work/PROG.PRN"));
 }
 
+TEST_F(CommandLine, APrinterThatCannotBeWrittenIsReported) {
+  WriteFile("work/PROG.H51", "\tNOP\r\n\tEND\r\n");
+  std::filesystem::create_directory("work/PRINTER.TXT");
+  const ProgramRun run = Run("PROG.00Y");
+  EXPECT_EQ(run.status, 2);  // the listing is lost
+  EXPECT_EQ(run.err, "trevanik: error: cannot write PRINTER.TXT\n");
+  EXPECT_TRUE(Exists("work/PROG.HEX"));
+}
+
 TEST_F(CommandLine, APathThatNamesNoSourceIsABadName) {
   struct Case {
     const char* argument;
