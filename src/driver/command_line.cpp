@@ -17,7 +17,8 @@ namespace {
 
 constexpr std::string_view kSynopsis =
     "Usage: trevanik [-C DIR] [-o DIR] [--no-listing | --listing-to-stdout] FILE.h51\n"
-    "       trevanik [-C DIR] [-o DIR] [NAME[.uuu]]\n"
+    "       trevanik [-C DIR] [-o DIR] [--no-listing | --listing-to-stdout] NAME[.uuu]\n"
+    "       trevanik [-C DIR] [-o DIR]\n"
     "       trevanik --help | --version\n";
 
 constexpr std::string_view kDescription =
@@ -27,11 +28,12 @@ constexpr std::string_view kDescription =
     "for the name (with its option letters). With a name it runs in batch\n"
     "use: no banner, and each faulty line is also reported on standard error as\n"
     "FILE:LINE: error: LETTER Message (e.g. prog.h51:12: error: U Undefined\n"
-    "symbol referenced), as is every early end (trevanik: error: ...).\n"
+    "symbol referenced), as is every early end (trevanik: [FILE: ]error: ...).\n"
     "\n"
     "A name that ends in .h51 (any case) or holds a '/' is the source file\n"
     "itself (prog.h51, src/prog.h51, /abs/PROG.H51): the HEX file and the\n"
-    "listing are written beside it. Any other name is NAME or NAME.uuu.\n"
+    "listing are written beside it (or into -o DIR); src/prog means\n"
+    "src/prog.h51. Any other name is NAME or NAME.uuu.\n"
     "\n"
     "The option letters uuu:\n"
     "  first   the drive of the source file\n"
@@ -53,10 +55,11 @@ constexpr std::string_view kDescription =
     "                     the listing on standard output: the option letter X\n"
     "  --help             show this text\n"
     "  --version          show the version\n"
+    "  --                 end of the options: the next argument is the name\n"
     "\n"
     "Environment:\n"
     "  SOURCE_DATE_EPOCH  seconds since 1970-01-01 00:00:00 UTC: when set, the\n"
-    "                     listing shows this moment (in UTC), not the clock\n"
+    "                     summary shows this moment (in UTC), not the clock\n"
     "\n"
     "The printer is the file PRINTER.TXT in the current directory (appended to).\n"
     "\n"
@@ -64,8 +67,8 @@ constexpr std::string_view kDescription =
     "  0  no faulty lines\n"
     "  1  faulty lines\n"
     "  2  the run ended early: bad name, no source file, no END, Control-C,\n"
-    "     output file not writable, phase errors that do not settle, or a\n"
-    "     usage error\n";
+    "     output file not writable, missing directory, phase errors that do\n"
+    "     not settle, or a usage error\n";
 
 constexpr std::string_view kVersion = "trevanik 3.8\n";
 
