@@ -350,7 +350,7 @@ std::string ExpectedListing(const ObservedAssembly& run, ListingTo to) {
     listing.SourceLine(line);
     if (line.letter != ' ') {
       listing.ErrorLine(line.letter);
-    } else {
+    } else if (line.listed) {
       listing.Continuations(line);
     }
   }

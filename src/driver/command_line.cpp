@@ -68,7 +68,7 @@ constexpr std::string_view kDescription =
     "  1  faulty lines\n"
     "  2  the run ended early: bad name, no source file, no END, Control-C,\n"
     "     output file not writable, missing directory, phase errors that do\n"
-    "     not settle, or a usage error\n";
+    "     not settle, a usage error, or the printer lost the listing\n";
 
 constexpr std::string_view kVersion = "trevanik 3.8\n";
 

@@ -116,9 +116,13 @@ void FileDialogue(RunContext& ctx, const RunSettings& settings) {
   source.record = 0;
   if (!ctx.os.FileOpen(source)) {
     ctx.os.ConsoleText("NO SOURCE FILE OF THAT NAME\r\n");
-    ReportFatal(ctx, {}, source.name[0] == ' ' ? std::string("no source file name")
-                                               : "no source file " + DisplayName(source) + " in " +
-                                                     ctx.os.DriveDirectoryName(source.drive, FilePlace::kSource));
+    std::string reason = "no source file name";
+    if (source.name[0] != ' ') {
+      reason = "no source file " + DisplayName(source);
+      reason += source.drive < kDriveCount ? " in " + ctx.os.DriveDirectoryName(source.drive, FilePlace::kSource)
+                                           : std::string(": Z names no drive");
+    }
+    ReportFatal(ctx, {}, reason);
     EndProgram(kExitAborted);
   }
   ctx.source.main.name = ctx.os.HostFileName(source, FilePlace::kSource);

@@ -165,7 +165,9 @@ std::tm Now() {
     long long seconds = -1;
     const auto [stop, error] = std::from_chars(epoch, end, seconds);
     const std::time_t t = static_cast<std::time_t>(seconds);
-    if (error == std::errc() && stop == end && seconds >= 0 && t == seconds && gmtime_r(&t, &moment) != nullptr) {
+    constexpr int kLastYear = 9999;  // the summary writes the year in four digits
+    if (error == std::errc() && stop == end && seconds >= 0 && t == seconds && gmtime_r(&t, &moment) != nullptr &&
+        moment.tm_year + 1900 <= kLastYear) {
       return moment;
     }
   }

@@ -528,6 +528,8 @@ TEST(Batch, EveryWayOutIsReportedOnStandardError) {
        "trevanik: error: no source file OTHER.H51 in ./\n"},
       {"PROG.CPP", kThreeLines, {}, "NO SOURCE FILE OF THAT NAME\r\n",
        "trevanik: error: no source file PROG.H51 in C/\n"},
+      {"PROG.Z00", kThreeLines, {}, "NO SOURCE FILE OF THAT NAME\r\n",
+       "trevanik: error: no source file PROG.H51: Z names no drive\n"},
       {"PROG.0A0", kThreeLines, [](MemoryOs& os) { os.SetDriveReadOnly(1); },
        "\r\nCANNOT WRITE PROG.HEX - Assembly aborted\r\n", "trevanik: error: cannot write A/PROG.HEX\n"},
       {"PROG", "\tNOP\r\n\tNOP\r\n\tEND\r\n", [](MemoryOs& os) { os.PressKeyAfterPolls(1, kControlC); },

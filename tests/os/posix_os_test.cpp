@@ -512,6 +512,7 @@ TEST(PosixDateTime, SourceDateEpochGivesThatMomentInUtc) {
       {"1766404799", {2025, 12, 22}, {11, 59, 59}},
       {"0",          {1970, 1, 1},   {0, 0, 0}},
       {"951782400",  {2000, 2, 29},  {0, 0, 0}},
+      {"253402300799", {9999, 12, 31}, {23, 59, 59}},  // the last moment with a four-digit year
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.epoch);
@@ -528,7 +529,8 @@ TEST(PosixDateTime, SourceDateEpochGivesThatMomentInUtc) {
 }
 
 TEST(PosixDateTime, AnInvalidSourceDateEpochIsIgnored) {
-  const char* const values[] = {"86400x", "", "-86400", "+86400", " 86400", "abc", "99999999999999999999999", nullptr};
+  const char* const values[] = {"86400x", "", "-86400", "+86400", " 86400", "abc", "99999999999999999999999",
+                                "99999999999999" /* beyond the year 9999 */, nullptr};
   for (const char* value : values) {
     SCOPED_TRACE(value == nullptr ? "(unset)" : value);
     const ScopedEnvironment epoch("SOURCE_DATE_EPOCH", value);
