@@ -61,8 +61,18 @@ void ReportDiagnostic(RunContext& ctx) {
 // runs are silent: nothing written, nothing shown, no key looked at).
 bool WritesHexFile(const RunContext& ctx) { return ctx.driver.options.hexDestination != kNoFile; }
 
-void WriteLineOutput(RunContext& ctx) {
-  const FinishedLine line = FinishLine(ctx);
+// Pass 1 counts the lines and their bytes (the room pass 2 keeps); every
+// run of pass 2 records its lines for pass 3.
+void KeepLine(RunContext& ctx, const FinishedLine& line) {
+  if (ctx.driver.passNumber == 1) {
+    ++ctx.driver.linesRead;
+    ctx.driver.bytesMade += line.bytes.size();
+  } else if (ctx.driver.passNumber == 2) {
+    ctx.results.Add(line);
+  }
+}
+
+void WriteLineOutput(RunContext& ctx, const FinishedLine& line) {
   switch (ctx.driver.passNumber) {
     case 2:
       if (WritesHexFile(ctx)) HexLineStep(line, ctx.hex, ctx.output);
@@ -79,6 +89,14 @@ void WriteLineOutput(RunContext& ctx) {
       break;
     default: break;
   }
+}
+
+// The line in hand as pass 2 recorded it, its letter recorded as the
+// statement would have (the reader has recorded its own already).
+FinishedLine RepeatLine(RunContext& ctx) {
+  const FinishedLine line = ctx.results.Next();
+  if (line.letter != ErrorLetter::kNone) RecordError(ctx.errors, line.letter);
+  return line;
 }
 
 // Opens the source again for pass 2 or 3 (a source that has gone away
@@ -124,7 +142,9 @@ bool RunPass2UntilSettled(RunContext& ctx) {
   std::vector<SymbolData> start = ctx.symbols.State();
   for (int run = 1; run <= kMostPass2Runs; ++run) {
     ReopenSource(ctx);
+    ctx.results.Start(ctx.driver.linesRead, ctx.driver.bytesMade);
     RunPass(ctx, 2);
+    ctx.results.Finish(ctx.source.main.taken, ctx.source.includesAsked);
     CloseSource(ctx);
     std::vector<SymbolData> end = ctx.symbols.State();
     if (end == start) return true;
@@ -143,6 +163,15 @@ int EndUnsettled(RunContext& ctx) {
     ctx.os.ConsoleText("\r\nPHASE ERRORS DO NOT SETTLE\r\n");
   }
   return kExitAborted;
+}
+
+// Whether pass 3 may list the lines of pass 2 as recorded: pass 2 settled,
+// read the source alone, and the source, opened again, holds the records
+// pass 2 read. Reads them to see; the pass rewinds.
+bool Pass2StandsForPass3(RunContext& ctx, bool settled) {
+  if (!settled || !ctx.results.Repeatable()) return false;
+  const RecordDigest& taken = ctx.results.SourceTaken();
+  return DigestOf(ctx.os, ctx.source.main.handle, taken.records) == taken;
 }
 
 ListingTarget::Kind TargetKindOf(std::uint8_t prnDestination) {
@@ -232,16 +261,28 @@ void RunPass(RunContext& ctx, std::uint8_t passNumber) {
   ctx.driver.passNumber = passNumber;
   StartPass(ctx);
   ctx.source.main.handle.record = 0;
+  bool repeating = passNumber == 3 && ctx.driver.repeating;
+  if (repeating) ctx.results.Rewind();
   for (;;) {
     StartLine(ctx);
     ReadLine(ctx.source, ctx.os, ctx.errors);
-    ProcessStatement(ctx);
-    WriteLineOutput(ctx);
+    // A source changed while pass 3 reads it may hold more lines than
+    // were recorded: the rest is assembled.
+    repeating = repeating && !ctx.results.AtEnd();
+    FinishedLine line;
+    if (repeating) {
+      line = RepeatLine(ctx);
+    } else {
+      ProcessStatement(ctx);
+      line = FinishLine(ctx);
+    }
+    KeepLine(ctx, line);
+    WriteLineOutput(ctx, line);
     const bool silent = passNumber == 2 && !WritesHexFile(ctx);
     if (passNumber >= 2 && !silent && ctx.os.KeyWaiting() && ctx.os.KeyRaw() == kControlC) {
       throw UserTermination{true};
     }
-    if (ctx.directives.endProcessed) return;  // END on the last line too
+    if (line.end) return;  // END on the last line too
     if (ctx.source.AtEnd()) {
       ctx.output.Delete();  // only a source that went away between passes has one
       ctx.os.ConsoleText("\r\nNo END operator found - Assembly aborted\r\n");
@@ -267,6 +308,7 @@ int RunAssembler(OsServices& os, const RunSettings& settings) {
 
     ctx.driver.passNumber = 3;
     ReopenSource(ctx);
+    ctx.driver.repeating = Pass2StandsForPass3(ctx, settled);
     ShowProgress(ctx, "PASS # 3 - PRODUCING [PRN] FILE\r\n\n");
     RunPass(ctx, 3);
     CloseSource(ctx);

@@ -2,6 +2,7 @@
 #include "source/source_reader.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <string>
 #include <utility>
@@ -12,11 +13,31 @@ namespace {
 
 constexpr int kNoData = -1;
 
+// The keys of the record digest: odd 64-bit numbers from a fixed seed.
+constexpr std::array<std::uint64_t, 32> kDigestKeys = [] {
+  std::array<std::uint64_t, 32> keys{};
+  std::uint64_t state = 0x8051805180518051ULL;
+  for (std::uint64_t& key : keys) {  // splitmix64
+    std::uint64_t z = (state += 0x9E3779B97F4A7C15ULL);
+    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ULL;
+    z = (z ^ (z >> 27)) * 0x94D049BB133111EBULL;
+    key = (z ^ (z >> 31)) | 1;
+  }
+  return keys;
+}();
+
+// Folds a record's sum into a lane of the digest.
+constexpr std::uint64_t Mix(std::uint64_t lane, std::uint64_t sum) {
+  lane = (lane ^ sum) * 0x9E3779B97F4A7C15ULL;
+  return lane ^ (lane >> 29);
+}
+
 // Makes a record's data available; false when the file has none left.
 bool FillRecord(SourceFile& file, OsServices& os) {
   if (file.readIndex < file.recordFill) return true;
   if (file.dataEnded) return false;
   file.recordFill = os.FileReadNext(file.handle, file.record);
+  file.taken.Take(file.record, file.recordFill);
   file.readIndex = 0;
   if (file.recordFill < kRecordSize) file.dataEnded = true;
   return file.recordFill > 0;
@@ -95,6 +116,32 @@ bool CopyPlainRun(SourceFile& file, LineBuffer& line, bool& semicolonStored) {
 
 }  // namespace
 
+void RecordDigest::Take(const Record& record, std::size_t fill) {
+  ++records;
+  std::uint64_t sumLow = fill;
+  std::uint64_t sumHigh = fill;
+  if (fill > 0) {  // a record with data is completed with NUL bytes
+    for (std::size_t pair = 0; pair < kRecordSize / 16; ++pair) {
+      std::uint64_t first = 0;
+      std::uint64_t second = 0;
+      std::memcpy(&first, record.data() + 16 * pair, sizeof first);
+      std::memcpy(&second, record.data() + 16 * pair + 8, sizeof second);
+      sumLow += (first + kDigestKeys[pair]) * (second + kDigestKeys[pair + 8]);
+      sumHigh += (first + kDigestKeys[pair + 16]) * (second + kDigestKeys[pair + 24]);
+    }
+  }
+  low = Mix(low, sumLow);
+  high = Mix(high, sumHigh);
+}
+
+RecordDigest DigestOf(OsServices& os, FileHandle& file, std::uint32_t records) {
+  RecordDigest digest;
+  Record record{};
+  file.record = 0;
+  while (digest.records < records) digest.Take(record, os.FileReadNext(file, record));
+  return digest;
+}
+
 void SourceFile::Rewind() {
   readIndex = kRecordSize;
   recordFill = 0;
@@ -102,12 +149,14 @@ void SourceFile::Rewind() {
   finished = false;
   lineNumber = 0;
   terminatorWasCr = false;
+  taken = RecordDigest{};
 }
 
 void SourceReader::StartPass() {
   main.Rewind();
   includes.clear();
   lineDepth = 0;
+  includesAsked = 0;
 }
 
 bool SourceReader::AtEnd() const {
@@ -177,6 +226,7 @@ void ReadLine(SourceReader& reader, OsServices& os, ErrorState& errors) {
 }
 
 ErrorLetter BeginInclude(SourceReader& reader, OsServices& os, std::string_view path) {
+  ++reader.includesAsked;
   SourceFile include;
   if (!os.FileOpenBeside(include.handle, reader.LineOrigin().handle, path)) return ErrorLetter::kInclude;
   const std::string identity = os.FileIdentity(include.handle);
