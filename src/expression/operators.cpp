@@ -166,7 +166,7 @@ std::optional<std::uint8_t> ReadWordOperator(const LineBuffer& line, std::size_t
   NameBuffer word;
   at = ReadName(line, at, word);
   if (line.At(at) != '.' || word.length > kLongestOperatorWord) return std::nullopt;
-  const auto* code = SearchKeywordTable<1>(kWordOperatorTable, word);
+  const auto* code = kWordOperatorIndex.Find(word);
   if (code == nullptr) return std::nullopt;
   position = at + 1;
   return (*code)[0];
@@ -178,7 +178,7 @@ std::optional<std::uint8_t> ReadBracketOperator(const LineBuffer& line, std::siz
   if (line.At(at) != '(') return std::nullopt;
   for (const std::string_view name : kBracketOperatorWords) {
     if (word.View() != name) continue;
-    const auto* code = SearchKeywordTable<1>(kWordOperatorTable, word);
+    const auto* code = kWordOperatorIndex.Find(word);
     position = at;
     return (*code)[0];
   }

@@ -89,6 +89,7 @@ inline constexpr std::array<KeywordEntry<1>, 15> kWordOperatorTable{{
     {"HIGH", {0x1F}},
 }};
 inline constexpr std::size_t kLongestOperatorWord = 4;
+inline constexpr KeywordIndex kWordOperatorIndex{kWordOperatorTable};
 
 // Reads the one-character operator at `position` and steps past it.
 // Nothing when the character is no operator.
