@@ -1,6 +1,7 @@
 // statement_parser.cpp - label and mnemonic fields, and the CJNE, MOVC and JMP pre-scans
 #include "statement/statement_parser.h"
 
+#include "core/byte_words.h"
 #include "core/chars.h"
 #include "statement/keyword_tables.h"
 
@@ -10,11 +11,6 @@ namespace {
 
 constexpr std::uint8_t kMovcPc = 0x83;    // MOVC A,@A+PC
 constexpr std::uint8_t kMovcDptr = 0x93;  // MOVC A,@A+DPTR
-
-bool IsLetter(std::uint8_t c) {
-  const std::uint8_t f = FoldUpper(c);
-  return f >= 'A' && f <= 'Z';
-}
 
 bool EndsField(std::uint8_t c) { return c == ' ' || c == kCarriageReturn || c == ';'; }
 
@@ -60,14 +56,12 @@ std::uint8_t MovcOpcodeAt(const LineBuffer& line, std::size_t p) {
 }  // namespace
 
 std::size_t SkipBlanks(const LineBuffer& line, std::size_t position) {
+  for (; position + 8 <= line.chars.size(); position += 8) {  // eight at a time
+    const std::uint64_t other = BytesOtherThan(LoadWord(line.chars.data() + position), ' ');
+    if (other != 0) return position + FirstMarkedByte(other);
+  }
   while (line.chars[position] == ' ') ++position;
   return position;
-}
-
-bool IsNameCharacter(unsigned char c) {
-  const std::uint8_t f = FoldUpper(c);
-  if (c >= 0x80) return f >= 'A' && f <= 'Z';
-  return f >= 0x30 && f <= 0x5F && f != ';';
 }
 
 // label-field -> [name [':']] ; a first-column name is a label, an indented
@@ -80,7 +74,7 @@ bool ReadLabelField(const LineBuffer& line, Statement& statement, ErrorState& er
     statement.lineFlags |= line_flag::kNoStatement;
     return false;
   }
-  if (!IsLetter(first)) {
+  if (!IsLetterCharacter(first)) {
     RecordError(errors, ErrorLetter::kSyntax);
     return false;
   }

@@ -31,10 +31,6 @@ struct QuoteTracker {
   }
 };
 
-// A character of a mnemonic or reserved name (digits, letters, ':' to '_'
-// but ';', and characters of 80H up that fold to a letter).
-bool IsNameCharacter(unsigned char c);
-
 // label-field: sets LabelName and ParsePosition, or NoStatement.
 bool ReadLabelField(const LineBuffer& line, Statement& statement, ErrorState& errors);
 // mnemonic-field: sets InstructionClass, BaseOpcode and ParsePosition.
