@@ -11,6 +11,7 @@ void LineResults::Start(std::size_t lines, std::size_t bytes) {
   source_ = RecordDigest{};
   includes_ = 0;
   finished_ = false;
+  faultyEnd_ = 0;
   Rewind();
 }
 
@@ -24,6 +25,7 @@ void LineResults::Add(const FinishedLine& line) {
   if (line.end) result.marks |= line_mark::kEnd;
   if (line.listed) result.marks |= line_mark::kListed;
   lines_.push_back(result);
+  if (line.letter != ErrorLetter::kNone) faultyEnd_ = lines_.size();
   bytes_.insert(bytes_.end(), line.bytes.begin(), line.bytes.end());
 }
 

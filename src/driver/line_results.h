@@ -50,6 +50,8 @@ class LineResults {
   // Pass 3: the recorded lines in order, from the first.
   void Rewind();
   bool AtEnd() const { return next_ == lines_.size(); }
+  // Whether a line with an error letter is still to come.
+  bool FaultyLineAhead() const { return next_ < faultyEnd_; }
   // The next line as it was recorded (the bytes stay valid until Start).
   FinishedLine Next();
 
@@ -59,6 +61,7 @@ class LineResults {
   RecordDigest source_;
   std::uint32_t includes_ = 0;
   bool finished_ = false;
+  std::size_t faultyEnd_ = 0;  // behind the last line with a letter
   std::size_t next_ = 0;      // the line Next gives
   std::size_t nextByte_ = 0;  // where its bytes begin
 };

@@ -265,7 +265,13 @@ void RunPass(RunContext& ctx, std::uint8_t passNumber) {
   if (repeating) ctx.results.Rewind();
   for (;;) {
     StartLine(ctx);
-    ReadLine(ctx.source, ctx.os, ctx.errors);
+    // Repeated with the listing off, the pass shows faulty lines only: it
+    // reads none after the last one.
+    if (!repeating || ctx.listingTarget || ctx.results.FaultyLineAhead()) {
+      ReadLine(ctx.source, ctx.os, ctx.errors);
+    } else {
+      ctx.errors.StartLine();
+    }
     // A source changed while pass 3 reads it may hold more lines than
     // were recorded: the rest is assembled.
     repeating = repeating && !ctx.results.AtEnd();
