@@ -191,7 +191,7 @@ void StartPass(RunContext& ctx) {
   ctx.emission.StartPass();
   ctx.directives.StartPass();
   ctx.hex.StartPass();
-  ctx.source.StartPass();
+  ctx.source.StartPass(ctx.driver.passNumber == 2);  // pass 3 checks the source against it
   ctx.listing.StartPass();
   ctx.output.StartPass();
   ctx.listingTarget.reset();

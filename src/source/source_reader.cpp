@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstring>
 #include <string>
 #include <utility>
@@ -16,8 +17,8 @@ namespace {
 constexpr int kNoData = -1;
 
 // The keys of the record digest: odd 64-bit numbers from a fixed seed.
-constexpr std::array<std::uint64_t, 32> kDigestKeys = [] {
-  std::array<std::uint64_t, 32> keys{};
+constexpr std::array<std::uint64_t, 16> kDigestKeys = [] {
+  std::array<std::uint64_t, 16> keys{};
   std::uint64_t state = 0x8051805180518051ULL;
   for (std::uint64_t& key : keys) {  // splitmix64
     std::uint64_t z = (state += 0x9E3779B97F4A7C15ULL);
@@ -39,7 +40,7 @@ bool FillRecord(SourceFile& file, OsServices& os) {
   if (file.readIndex < file.recordFill) return true;
   if (file.dataEnded) return false;
   file.recordFill = os.FileReadNext(file.handle, file.record);
-  file.taken.Take(file.record, file.recordFill);
+  if (file.digested) file.taken.Take(file.record, file.recordFill);
   file.readIndex = 0;
   if (file.recordFill < kRecordSize) file.dataEnded = true;
   return file.recordFill > 0;
@@ -126,20 +127,18 @@ bool HoldsSemicolon(const LineBuffer& line) {
 
 void RecordDigest::Take(const Record& record, std::size_t fill) {
   ++records;
-  std::uint64_t sumLow = fill;
-  std::uint64_t sumHigh = fill;
+  std::uint64_t products = fill;  // pairs of words, each word with its key, multiplied
+  std::uint64_t turns = fill;     // every word, turned in
   if (fill > 0) {  // a record with data is completed with NUL bytes
     for (std::size_t pair = 0; pair < kRecordSize / 16; ++pair) {
-      std::uint64_t first = 0;
-      std::uint64_t second = 0;
-      std::memcpy(&first, record.data() + 16 * pair, sizeof first);
-      std::memcpy(&second, record.data() + 16 * pair + 8, sizeof second);
-      sumLow += (first + kDigestKeys[pair]) * (second + kDigestKeys[pair + 8]);
-      sumHigh += (first + kDigestKeys[pair + 16]) * (second + kDigestKeys[pair + 24]);
+      const std::uint64_t first = LoadWord(record.data() + 16 * pair);
+      const std::uint64_t second = LoadWord(record.data() + 16 * pair + 8);
+      products += (first + kDigestKeys[2 * pair]) * (second + kDigestKeys[2 * pair + 1]);
+      turns = std::rotl(std::rotl(turns, 7) ^ first, 7) ^ second;
     }
   }
-  low = Mix(low, sumLow);
-  high = Mix(high, sumHigh);
+  low = Mix(low, products);
+  high = Mix(high, turns);
 }
 
 RecordDigest DigestOf(OsServices& os, FileHandle& file, std::uint32_t records) {
@@ -160,8 +159,9 @@ void SourceFile::Rewind() {
   taken = RecordDigest{};
 }
 
-void SourceReader::StartPass() {
+void SourceReader::StartPass(bool digestSource) {
   main.Rewind();
+  main.digested = digestSource;
   includes.clear();
   lineDepth = 0;
   includesAsked = 0;

@@ -44,7 +44,8 @@ struct SourceFile {
   bool finished = false;                // no line follows the one read last
   std::uint32_t lineNumber = 0;         // 1-based number of the line read last
   bool terminatorWasCr = false;         // the last line's CR was followed by a CR
-  RecordDigest taken;                   // every record read since the rewind
+  bool digested = false;                // its records go into `taken`
+  RecordDigest taken;                   // the records read since the rewind
 
   // Marks the record used up and the line count 0, so that the next
   // character read fetches the file's record 0.
@@ -60,7 +61,8 @@ struct SourceReader {
   std::uint32_t includesAsked = 0;   // $INCLUDE lines of the pass, also those that failed
   LineBuffer line;
 
-  void StartPass();
+  // `digestSource`: the digest of the source's records is kept.
+  void StartPass(bool digestSource = false);
   // The file the line in hand came from.
   const SourceFile& LineOrigin() const { return lineDepth == 0 ? main : includes[lineDepth - 1]; }
   // Whether no line follows: every include finished, and the source too.

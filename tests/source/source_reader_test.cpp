@@ -49,7 +49,7 @@ class SourceReaderTest : public ::testing::Test {
     file.name = {'P', 'R', 'O', 'G', ' ', ' ', ' ', ' '};
     file.type = {'H', '5', '1'};
     ASSERT_TRUE(os_.FileOpen(file));
-    reader_.StartPass();
+    reader_.StartPass(true);
     lastLine_ = false;
   }
 
