@@ -172,15 +172,10 @@ std::optional<std::uint8_t> ReadWordOperator(const LineBuffer& line, std::size_t
   return (*code)[0];
 }
 
-std::optional<std::uint8_t> ReadBracketOperator(const LineBuffer& line, std::size_t& position) {
-  NameBuffer word;
-  const std::size_t at = ReadName(line, position, word);
-  if (line.At(at) != '(') return std::nullopt;
+std::optional<std::uint8_t> BracketOperatorOf(const NameBuffer& word, std::uint8_t next) {
+  if (next != '(') return std::nullopt;
   for (const std::string_view name : kBracketOperatorWords) {
-    if (word.View() != name) continue;
-    const auto* code = kWordOperatorIndex.Find(word);
-    position = at;
-    return (*code)[0];
+    if (word.View() == name) return (*kWordOperatorIndex.Find(word))[0];
   }
   return std::nullopt;
 }

@@ -112,9 +112,7 @@ Term ReadCharConstant(const LineBuffer& line, std::size_t& position) {
   }
 }
 
-Term ReadSymbolTerm(const LineBuffer& line, std::size_t& position, SymbolTable& symbols, ErrorState& errors) {
-  NameBuffer name;
-  position = ReadName(line, position, name);
+Term SymbolTerm(const NameBuffer& name, SymbolTable& symbols, ErrorState& errors) {
   SymbolData* symbol = symbols.Find(name);
   if (symbol == nullptr) {
     RecordError(errors, ErrorLetter::kUndefined);
