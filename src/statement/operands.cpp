@@ -31,6 +31,7 @@ bool IsOperatorCharacter(std::uint8_t c) {
 std::size_t ScanOperand(const LineBuffer& line, const std::size_t start) {
   QuoteTracker quotes;
   for (std::size_t p = start;; ++p) {
+    while (!IsFieldBreak(line.chars[p])) ++p;  // none of these ends the operand or opens a quote
     const std::uint8_t c = line.chars[p];
     if (c == kCarriageReturn) return p;
     if (!quotes.Inside()) {
