@@ -82,11 +82,11 @@ class SymbolTable {
 
  private:
   // The index slot that holds the name, or the empty slot where it belongs.
-  std::size_t SlotOf(std::string_view name, std::size_t hash) const;
+  std::size_t SlotOf(std::string_view name, std::uint64_t hash) const;
   void GrowIndex();
 
   std::deque<Entry> entries_;         // in the order of insertion
-  std::vector<std::uint32_t> index_;  // open addressing: entry number + 1; 0 is empty
+  std::vector<std::uint64_t> index_;  // open addressing: entry number + 1 and a part of the hash; 0 is empty
 };
 
 }  // namespace trevanik
