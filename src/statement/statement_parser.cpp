@@ -1,7 +1,6 @@
 // statement_parser.cpp - label and mnemonic fields, and the CJNE, MOVC and JMP pre-scans
 #include "statement/statement_parser.h"
 
-#include "core/byte_words.h"
 #include "core/chars.h"
 #include "statement/keyword_tables.h"
 
@@ -55,14 +54,6 @@ std::uint8_t MovcOpcodeAt(const LineBuffer& line, std::size_t p) {
 
 }  // namespace
 
-std::size_t SkipBlanks(const LineBuffer& line, std::size_t position) {
-  for (; position + 8 <= line.chars.size(); position += 8) {  // eight at a time
-    const std::uint64_t other = BytesOtherThan(LoadWord(line.chars.data() + position), ' ');
-    if (other != 0) return position + FirstMarkedByte(other);
-  }
-  while (line.chars[position] == ' ') ++position;
-  return position;
-}
 
 // label-field -> [name [':']] ; a first-column name is a label, an indented
 // one only with a colon
