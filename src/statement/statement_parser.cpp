@@ -16,12 +16,10 @@ bool EndsField(std::uint8_t c) { return c == ' ' || c == kCarriageReturn || c ==
 
 // Whether the word at `p` is EQU, SET, BIT or DATA, ended as a mnemonic is.
 bool IsDefinitionWordAt(const LineBuffer& line, std::size_t p) {
-  NameBuffer name;
-  while (IsNameCharacter(line.chars[p]) && name.length <= kLongestMnemonic) {
-    name.chars[name.length++] = static_cast<char>(FoldUpper(line.chars[p++]));
-  }
+  KeywordKeyBuilder word;
+  while (IsNameCharacter(line.chars[p]) && word.Length() <= kLongestMnemonic) word.Add(FoldUpper(line.chars[p++]));
   if (!EndsField(line.chars[p])) return false;
-  const auto* entry = MnemonicOf(name);
+  const auto* entry = kMnemonicIndex.Find(word.Key());
   return entry != nullptr &&
          ((*entry)[0] == instruction_class::kEquate || (*entry)[0] == instruction_class::kSet);
 }
@@ -103,19 +101,19 @@ bool ReadMnemonicField(const LineBuffer& line, Statement& statement, ErrorState&
     RecordError(errors, ErrorLetter::kSyntax);
     return false;
   }
-  NameBuffer name;
+  KeywordKeyBuilder word;
   while (IsNameCharacter(line.chars[p])) {
-    if (name.length == kLongestMnemonic) {
+    if (word.Length() == kLongestMnemonic) {
       RecordError(errors, ErrorLetter::kSyntax);
       return false;
     }
-    name.chars[name.length++] = static_cast<char>(FoldUpper(line.chars[p++]));
+    word.Add(FoldUpper(line.chars[p++]));
   }
   if (!EndsField(line.chars[p])) {
     RecordError(errors, ErrorLetter::kSyntax);
     return false;
   }
-  const auto* entry = MnemonicOf(name);
+  const auto* entry = kMnemonicIndex.Find(word.Key());
   if (entry == nullptr) {
     RecordError(errors, ErrorLetter::kSyntax);
     return false;

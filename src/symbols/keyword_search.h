@@ -44,6 +44,24 @@ constexpr std::uint64_t KeywordKey(const char* chars, std::size_t length) {
   return key;
 }
 
+// The key of a name built as its characters are read; a name longer than
+// 7 characters has no key a keyword has.
+class KeywordKeyBuilder {
+ public:
+  constexpr void Add(std::uint8_t c) {
+    if (length_ < kLongestIndexedKeyword) chars_ |= static_cast<std::uint64_t>(c) << (8 * length_);
+    ++length_;
+  }
+  constexpr std::size_t Length() const { return length_; }
+  constexpr std::uint64_t Key() const {
+    return length_ > kLongestIndexedKeyword ? 0 : chars_ | static_cast<std::uint64_t>(length_) << 56;
+  }
+
+ private:
+  std::uint64_t chars_ = 0;
+  std::size_t length_ = 0;
+};
+
 // A perfect hash over a keyword table of distinct names of up to 7
 // characters: a multiplier found when the program is built gives every
 // name a slot of its own, so a look-up is one multiplication, one slot and

@@ -138,6 +138,26 @@ TEST(KeywordIndex, KeysOfDifferentNamesDiffer) {
   EXPECT_EQ(KeywordKey("MOV", 3), KeywordKey("MOVX", 3));
 }
 
+// A key built character by character is the key of the name; a name of
+// more than 7 characters finds nothing.
+TEST(KeywordIndex, KeysBuiltAsTheNameIsRead) {
+  for (const std::string_view name : {"", "A", "MOV", "ENDIF", "ABCDEFG", "ABCDEFGH", "LCALLLCALL"}) {
+    KeywordKeyBuilder builder;
+    for (const char c : name) builder.Add(static_cast<std::uint8_t>(c));
+    EXPECT_EQ(builder.Length(), name.size());
+    if (name.size() <= kLongestIndexedKeyword) {
+      EXPECT_EQ(builder.Key(), KeywordKey(name.data(), name.size())) << name;
+    } else {
+      EXPECT_EQ(kMnemonicIndex.Find(builder.Key()), nullptr) << name;
+    }
+  }
+  for (const KeywordEntry<2>& entry : kMnemonicTable) {
+    KeywordKeyBuilder builder;
+    for (const char c : entry.name) builder.Add(static_cast<std::uint8_t>(c));
+    EXPECT_EQ(kMnemonicIndex.Find(builder.Key()), &entry.data) << entry.name;
+  }
+}
+
 // The same look-ups seen through a whole statement.
 struct SpellingCase {
   const char* line;
