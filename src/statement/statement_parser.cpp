@@ -78,7 +78,7 @@ bool ReadLabelField(const LineBuffer& line, Statement& statement, ErrorState& er
                                  : MnemonicOf(statement.labelName) != nullptr;
   if (mnemonic) {
     statement.labelName.length = 0;
-    statement.parsePosition = 0;
+    statement.parsePosition = start;  // where the mnemonic field begins
     return true;
   }
   if (!EndsField(line.chars[after])) {
