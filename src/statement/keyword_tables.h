@@ -119,7 +119,10 @@ inline constexpr KeywordIndex kMnemonicIndex{kMnemonicTable};
 
 // The {InstructionClass, BaseOpcode} of the mnemonic or directive `name`, or
 // nullptr.
-inline const std::array<std::uint8_t, 2>* MnemonicOf(const NameBuffer& name) { return kMnemonicIndex.Find(name); }
+inline const std::array<std::uint8_t, 2>* MnemonicOf(const NameBuffer& name) {
+  if (name.length > kLongestMnemonic) return nullptr;
+  return kMnemonicIndex.Find(name);
+}
 
 // OperandNameTable: name, {OperandCode}.
 inline constexpr std::array<KeywordEntry<1>, 12> kOperandNameTable{{
@@ -141,6 +144,7 @@ inline constexpr KeywordIndex kOperandNameIndex{kOperandNameTable};
 
 // The OperandCode of the reserved operand name `name`, or nullptr.
 inline const std::array<std::uint8_t, 1>* OperandNameOf(const NameBuffer& name) {
+  if (name.length > kLongestOperandName) return nullptr;
   return kOperandNameIndex.Find(name);
 }
 
