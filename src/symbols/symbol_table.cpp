@@ -87,16 +87,16 @@ const SymbolData* SymbolTable::Find(std::string_view name) const {
 
 SymbolData& SymbolTable::Insert(const NameBuffer& name, SymbolData data) {
   if ((entries_.size() + 1) * 2 > index_.size()) GrowIndex();  // at most half full
-  entries_.push_back({std::string(name.View()), data});
+  Entry& entry = entries_.push_back({std::string(name.View()), data});
   const std::uint64_t hash = HashOf(name.View());
   index_[SlotOf(name.View(), hash)] = SlotValue(entries_.size() - 1, hash);
-  return entries_.back().data;
+  return entry.data;
 }
 
 std::vector<const SymbolTable::Entry*> SymbolTable::InOrder() const {
   std::vector<const Entry*> ordered;
   ordered.reserve(entries_.size());
-  for (const Entry& entry : entries_) ordered.push_back(&entry);
+  for (std::size_t i = 0; i < entries_.size(); ++i) ordered.push_back(&entries_[i]);
   // std::string compares its characters as unsigned bytes, a prefix first.
   std::sort(ordered.begin(), ordered.end(), [](const Entry* a, const Entry* b) { return a->name < b->name; });
   return ordered;
@@ -105,7 +105,7 @@ std::vector<const SymbolTable::Entry*> SymbolTable::InOrder() const {
 std::vector<SymbolData> SymbolTable::State() const {
   std::vector<SymbolData> state;
   state.reserve(entries_.size());
-  for (const Entry& entry : entries_) state.push_back(entry.data);
+  for (std::size_t i = 0; i < entries_.size(); ++i) state.push_back(entries_[i].data);
   return state;
 }
 
