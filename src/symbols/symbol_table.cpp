@@ -94,11 +94,27 @@ SymbolData& SymbolTable::Insert(const NameBuffer& name, SymbolData data) {
 }
 
 std::vector<const SymbolTable::Entry*> SymbolTable::InOrder() const {
+  // std::string compares its characters as unsigned bytes, a prefix first;
+  // the first eight as one number compare so too (a name holds no NUL), and
+  // only names that share them are compared in full.
+  struct Keyed {
+    std::uint64_t key;
+    const Entry* entry;
+  };
+  std::vector<Keyed> keyed;
+  keyed.reserve(entries_.size());
+  for (std::size_t i = 0; i < entries_.size(); ++i) {
+    const std::string& name = entries_[i].name;
+    std::uint64_t key = 0;
+    for (std::size_t at = 0; at < 8; ++at) key = key << 8 | (at < name.size() ? static_cast<std::uint8_t>(name[at]) : 0);
+    keyed.push_back({key, &entries_[i]});
+  }
+  std::sort(keyed.begin(), keyed.end(), [](const Keyed& a, const Keyed& b) {
+    return a.key != b.key ? a.key < b.key : a.entry->name < b.entry->name;
+  });
   std::vector<const Entry*> ordered;
-  ordered.reserve(entries_.size());
-  for (std::size_t i = 0; i < entries_.size(); ++i) ordered.push_back(&entries_[i]);
-  // std::string compares its characters as unsigned bytes, a prefix first.
-  std::sort(ordered.begin(), ordered.end(), [](const Entry* a, const Entry* b) { return a->name < b->name; });
+  ordered.reserve(keyed.size());
+  for (const Keyed& k : keyed) ordered.push_back(k.entry);
   return ordered;
 }
 
