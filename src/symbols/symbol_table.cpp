@@ -95,22 +95,30 @@ SymbolData& SymbolTable::Insert(const NameBuffer& name, SymbolData data) {
 
 std::vector<const SymbolTable::Entry*> SymbolTable::InOrder() const {
   // std::string compares its characters as unsigned bytes, a prefix first;
-  // the first eight as one number compare so too (a name holds no NUL), and
-  // only names that share them are compared in full.
+  // the first sixteen as two numbers compare so too (a name holds no NUL),
+  // and only names that share them are compared in full.
   struct Keyed {
-    std::uint64_t key;
+    std::uint64_t first;
+    std::uint64_t second;
     const Entry* entry;
+  };
+  const auto keyOf = [](const std::string& name, std::size_t from) {
+    std::uint64_t key = 0;
+    for (std::size_t at = from; at < from + 8; ++at) {
+      key = key << 8 | (at < name.size() ? static_cast<std::uint8_t>(name[at]) : 0);
+    }
+    return key;
   };
   std::vector<Keyed> keyed;
   keyed.reserve(entries_.size());
   for (std::size_t i = 0; i < entries_.size(); ++i) {
     const std::string& name = entries_[i].name;
-    std::uint64_t key = 0;
-    for (std::size_t at = 0; at < 8; ++at) key = key << 8 | (at < name.size() ? static_cast<std::uint8_t>(name[at]) : 0);
-    keyed.push_back({key, &entries_[i]});
+    keyed.push_back({keyOf(name, 0), keyOf(name, 8), &entries_[i]});
   }
   std::sort(keyed.begin(), keyed.end(), [](const Keyed& a, const Keyed& b) {
-    return a.key != b.key ? a.key < b.key : a.entry->name < b.entry->name;
+    if (a.first != b.first) return a.first < b.first;
+    if (a.second != b.second) return a.second < b.second;
+    return a.entry->name < b.entry->name;
   });
   std::vector<const Entry*> ordered;
   ordered.reserve(keyed.size());
