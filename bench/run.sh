@@ -15,9 +15,10 @@ cd "$(dirname "$0")/.."
 runs=${1:-9}
 build=build-release
 work=$build/bench
-# Bytes TREVANIK keeps per source line between passes, besides the line's
-# object bytes (the memory check allows them).
-line_record=0
+# Bytes TREVANIK keeps per source line between passes (LineResult in
+# src/driver/line_results.h), besides the line's object bytes; the memory
+# check allows them.
+line_record=6
 
 command -v as31 >/dev/null || { echo "run.sh: as31 is not installed (apt-get install as31)" >&2; exit 1; }
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DTREVANIK_TESTS=OFF >/dev/null

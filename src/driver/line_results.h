@@ -24,6 +24,7 @@ struct LineResult {
   ErrorLetter letter = ErrorLetter::kNone;
   std::uint8_t marks = 0;  // line_mark bits
 };
+static_assert(sizeof(LineResult) == 6, "the benchmark's memory check counts 6 bytes a line");
 
 namespace line_mark {
 inline constexpr std::uint8_t kNoStatement = 0x01;
