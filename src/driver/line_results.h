@@ -50,7 +50,6 @@ class LineResults {
 
   // Pass 3: the recorded lines in order, from the first.
   void Rewind();
-  bool AtEnd() const { return next_ == lines_.size(); }
   // Whether a line with an error letter is still to come.
   bool FaultyLineAhead() const { return next_ < faultyEnd_; }
   // The next line as it was recorded (the bytes stay valid until Start).

@@ -261,7 +261,9 @@ void RunPass(RunContext& ctx, std::uint8_t passNumber) {
   ctx.driver.passNumber = passNumber;
   StartPass(ctx);
   ctx.source.main.handle.record = 0;
-  bool repeating = passNumber == 3 && ctx.driver.repeating;
+  // Repeating, the recorded lines end with the END line, where the pass
+  // ends too.
+  const bool repeating = passNumber == 3 && ctx.driver.repeating;
   if (repeating) ctx.results.Rewind();
   for (;;) {
     StartLine(ctx);
@@ -272,9 +274,6 @@ void RunPass(RunContext& ctx, std::uint8_t passNumber) {
     } else {
       ctx.errors.StartLine();
     }
-    // A source changed while pass 3 reads it may hold more lines than
-    // were recorded: the rest is assembled.
-    repeating = repeating && !ctx.results.AtEnd();
     FinishedLine line;
     if (repeating) {
       line = RepeatLine(ctx);
