@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """generate.py - writes one large 8051 program twice: for TREVANIK and for as31
 
-Usage: generate.py LINES OUTDIR [--name NAME] [--seed N]
+Usage: generate.py LINES OUTDIR [--name NAME] [--seed N] [--dense]
 
 Writes OUTDIR/NAME.H51 (TREVANIK: labels in column 1, radix letters, .HIGH.,
 EQU/BIT/DATA, DB '...', CR LF line ends) and OUTDIR/NAME.asm (as31: .org,
@@ -16,6 +16,11 @@ every address itself, so relative jumps stay within reach, AJMP/ACALL stay in
 their 2 KB block, and no value a register could stand for (8000H..8007H) is
 ever written. The mix is the same for every size; it yields about 0.3 object
 bytes per line, so 200,000 lines still fit in 64 KB.
+
+With --dense the program is statement-dense, as real programs are: no
+comment-only and no blank lines, fewer constants and longer routines per
+unit, more tables (about 1.5 object bytes per line, so some 40,000 lines
+fit in 64 KB).
 """
 
 import argparse
@@ -26,6 +31,15 @@ import sys
 CODE_START = 0x0100
 GAP_LOW, GAP_HIGH = 0x7F00, 0x8010   # no label near 8000H..8007H
 CODE_LIMIT = 0xFF00
+
+# The two kinds of program: the lines of each sort in one unit (ranges as
+# randrange takes them), the chance of a data table, and the lines a unit
+# may take at most (the room kept for the last one).
+MIXES = {
+    # kind        doc lines  constants  routine body  table  unit room
+    "comments": ((14, 36),   (12, 32),  (4, 12),      0.15,  260),
+    "dense":    (None,       (3, 10),   (10, 30),     0.3,   80),
+}
 
 WORDS = ("buffer receive transmit checksum counter timer serial port value table "
          "pointer index status flag byte word result carry digit keypad display "
@@ -235,8 +249,11 @@ def reg(text):
 
 
 class Program:
-    def __init__(self, lines_wanted, seed):
+    def __init__(self, lines_wanted, seed, dense=False):
         self.rng = random.Random(seed)
+        self.dense = dense
+        self.doc_lines, self.constant_lines, self.body_lines, self.table_chance, self.unit_room = \
+            MIXES["dense" if dense else "comments"]
         self.lines_wanted = lines_wanted
         self.lines = []
         self.labels = {}
@@ -259,10 +276,12 @@ class Program:
         return line
 
     def comment(self, text):
-        self.add(Line(text=";" + text))
+        if not self.dense:
+            self.add(Line(text=";" + text))
 
     def blank(self):
-        self.add(Line(text=""))
+        if not self.dense:
+            self.add(Line(text=""))
 
     def lines_left(self):
         return self.lines_wanted - len(self.lines)
@@ -417,7 +436,7 @@ class Program:
     def routine(self, unit, name, table):
         """The body of one routine; answers the number of lines written."""
         rng = self.rng
-        body = rng.randrange(4, 12)
+        body = rng.randrange(*self.body_lines)
         local_count = rng.randrange(1, 4)
         locals_ = ["L%05d_%d" % (unit, i) for i in range(local_count)]
         spots = sorted(rng.sample(range(body), local_count))
@@ -509,11 +528,12 @@ class Program:
             self.org(GAP_HIGH)
         if self.location > CODE_LIMIT:
             sys.exit("generate.py: the program does not fit in 64 KB at this size")
-        self.doc(unit, name, rng.randrange(14, 36))
+        if self.doc_lines:
+            self.doc(unit, name, rng.randrange(*self.doc_lines))
         self.blank()
-        self.constants(unit, rng.randrange(12, 32))
+        self.constants(unit, rng.randrange(*self.constant_lines))
         self.blank()
-        table = rng.random() < 0.15
+        table = rng.random() < self.table_chance
         self.routine(unit, name, table)
         self.functions.append((name, self.labels[name]))
         if table:
@@ -531,14 +551,17 @@ class Program:
         unit = 0
         while True:
             pending = [i for i in self.wanted_functions if i >= unit]
-            if self.lines_left() < 260 + 2 * len(pending) + 1:
+            if self.lines_left() < self.unit_room + 2 * len(pending) + 1:
                 break
             self.unit(unit)
             unit += 1
         for index in sorted(i for i in self.wanted_functions if i >= unit):
             self.stub(index)
         while self.lines_left() > 1:
-            self.comment(" end of program " + self.words(3))
+            if self.dense:
+                self.instruction("NOP", [], 1, "filler")
+            else:
+                self.comment(" end of program " + self.words(3))
         self.add(Line(mnemonic="END", a31_mnemonic=".end"))
         self.resolve()
         return self
@@ -844,12 +867,13 @@ def main():
     parser.add_argument("outdir")
     parser.add_argument("--name", default="BENCH")
     parser.add_argument("--seed", type=int, default=8051)
+    parser.add_argument("--dense", action="store_true", help="no comment-only or blank lines")
     args = parser.parse_args()
     if args.lines < 400:
         sys.exit("generate.py: at least 400 lines")
     if len(args.name) > 8:
         sys.exit("generate.py: the name has at most 8 characters")
-    program = Program(args.lines, args.seed).build()
+    program = Program(args.lines, args.seed, args.dense).build()
     assert len(program.lines) == args.lines
     os.makedirs(args.outdir, exist_ok=True)
     style = random.Random(args.seed + 1)

@@ -6,12 +6,18 @@ Usage: measure.py TREVANIK_BINARY WORKDIR NAME[:LINES] ... [--runs N] [--json FI
 For each program WORKDIR/trevanik/NAME.H51 and WORKDIR/as31/NAME.asm (made by
 generate.py; each assembler in a directory of its own, since TREVANIK matches
 file names ignoring case and would take as31's NAME.hex for its NAME.HEX),
-runs TREVANIK (HEX and listing file), as31 -l (HEX and listing file) and as31
-(HEX only) in rotating order, N rounds each, after one warm-up round. Wall
-time comes from a monotonic clock around each run. The peak resident set
-comes from one more run of each under /usr/bin/time (its "Maximum resident
-set size"), kept apart from the timed runs. Prints one markdown table with
-the medians, the ratios and the peaks.
+makes two comparisons, each against the matching as31 run:
+
+  HEX file only:     TREVANIK NAME.00Z (no listing)   against  as31 -Fhex
+  HEX and listing:   TREVANIK NAME (NAME.HEX, NAME.PRN)  against  as31 -l -Fhex
+
+One warm-up round, then N rounds; every round runs every program, and in it
+the four commands in an order that rotates from round to round, so that no
+command always runs first or after the same one and a busy machine weighs
+on all alike. Wall time comes from a monotonic clock around each run; the
+table shows the medians and their ratios. The peak resident set comes from
+one more run of each under /usr/bin/time (its "Maximum resident set size"),
+kept apart from the timed runs.
 """
 
 import argparse
@@ -22,69 +28,72 @@ import subprocess
 import sys
 import time
 
-
-def trevanik_mode(binary, workdir, name):
-    """Batch use (-C DIR NAME) when the binary has it, else the typed name."""
-    for path in (os.path.join(workdir, name + ".HEX"), os.path.join(workdir, name + ".PRN")):
-        if os.path.exists(path):
-            os.remove(path)
-    probe = subprocess.run([binary, "-C", workdir, name], stdin=subprocess.DEVNULL,
-                           stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    if probe.returncode == 0 and os.path.exists(os.path.join(workdir, name + ".HEX")):
-        return [binary, "-C", workdir, name], None
-    return [binary], (name + "\n").encode()
+# The commands, in the order of the table: (key, heading).
+COMMANDS = [
+    ("trevanik hex", "TREVANIK .00Z"),
+    ("as31 hex", "as31 -Fhex"),
+    ("trevanik", "TREVANIK"),
+    ("as31 -l", "as31 -l -Fhex"),
+]
 
 
-def run_once(argv, cwd, stdin_data):
+def commands(binary, workdir, name):
+    """key -> (argv, cwd) for the four runs of one program."""
+    t_dir = os.path.abspath(os.path.join(workdir, "trevanik"))
+    a_dir = os.path.abspath(os.path.join(workdir, "as31"))
+    return {
+        "trevanik hex": ([binary, "-C", t_dir, name + ".00Z"], t_dir),
+        "as31 hex": (["as31", "-Fhex", name + ".asm"], a_dir),
+        "trevanik": ([binary, "-C", t_dir, name], t_dir),
+        "as31 -l": (["as31", "-l", "-Fhex", name + ".asm"], a_dir),
+    }
+
+
+def run_once(argv, cwd):
     """Runs one command; answers (wall seconds, exit status)."""
     start = time.perf_counter()
-    child = subprocess.run(argv, cwd=cwd, input=stdin_data,
-                           stdin=None if stdin_data else subprocess.DEVNULL,
+    child = subprocess.run(argv, cwd=cwd, stdin=subprocess.DEVNULL,
                            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     return time.perf_counter() - start, child.returncode
 
 
-def peak_rss(argv, cwd, stdin_data):
+def peak_rss(argv, cwd):
     """The maximum resident set size in KiB, as /usr/bin/time reports it."""
-    child = subprocess.run(["/usr/bin/time", "-f", "RSS=%M"] + argv, cwd=cwd, input=stdin_data,
-                           stdin=None if stdin_data else subprocess.DEVNULL,
+    child = subprocess.run(["/usr/bin/time", "-f", "RSS=%M"] + argv, cwd=cwd, stdin=subprocess.DEVNULL,
                            stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
     lines = [l for l in child.stderr.decode(errors="replace").splitlines() if l.startswith("RSS=")]
     return int(lines[-1][4:])
 
 
-def measure(binary, workdir, name, runs):
-    t_dir = os.path.abspath(os.path.join(workdir, "trevanik"))
-    a_dir = os.path.abspath(os.path.join(workdir, "as31"))
-    t_argv, t_stdin = trevanik_mode(binary, t_dir, name)
-    tools = {
-        "trevanik": (t_argv, t_dir, t_stdin),
-        "as31 -l": (["as31", "-l", name + ".asm"], a_dir, None),
-        "as31": (["as31", name + ".asm"], a_dir, None),
-    }
-    order = list(tools)
-    samples = {tool: [] for tool in tools}
+def measure(binary, workdir, names, runs):
+    """name -> key -> {median_s, min_s, max_s, peak_rss_kib, runs}."""
+    plans = {name: commands(binary, workdir, name) for name in names}
+    keys = [key for key, _ in COMMANDS]
+    samples = {name: {key: [] for key in keys} for name in names}
     for round_number in range(runs + 1):
-        # Rotate the order so no tool always runs first or after the same one.
-        shift = round_number % len(order)
-        for tool in order[shift:] + order[:shift]:
-            argv, cwd, stdin_data = tools[tool]
-            wall, status = run_once(argv, cwd, stdin_data)
-            if status != 0:
-                sys.exit("measure.py: %s on %s ended with status %d" % (tool, name, status))
-            if round_number > 0:        # round 0 warms the caches
-                samples[tool].append(wall)
+        shift = round_number % len(keys)
+        for name in names:
+            for key in keys[shift:] + keys[:shift]:
+                argv, cwd = plans[name][key]
+                wall, status = run_once(argv, cwd)
+                if status != 0:
+                    sys.exit("measure.py: %s on %s ended with status %d" % (key, name, status))
+                if round_number > 0:        # round 0 warms the caches
+                    samples[name][key].append(wall)
+        print("round %d of %d" % (round_number, runs), file=sys.stderr)
     result = {}
-    for tool, values in samples.items():
-        argv, cwd, stdin_data = tools[tool]
-        result[tool] = {
-            "median_s": statistics.median(values),
-            "min_s": min(values),
-            "max_s": max(values),
-            "peak_rss_kib": peak_rss(argv, cwd, stdin_data),
-            "runs": len(values),
-        }
-    result["trevanik"]["mode"] = "batch" if t_stdin is None else "typed name"
+    for name in names:
+        result[name] = {}
+        for key in keys:
+            values = samples[name][key]
+            argv, cwd = plans[name][key]
+            result[name][key] = {
+                "median_s": statistics.median(values),
+                "min_s": min(values),
+                "max_s": max(values),
+                "peak_rss_kib": peak_rss(argv, cwd),
+                "runs": len(values),
+            }
     return result
 
 
@@ -97,38 +106,37 @@ def main():
     parser.add_argument("--json")
     args = parser.parse_args()
     binary = os.path.abspath(args.binary)
-    rows = []
+    names, lines = [], {}
     for entry in args.programs:
-        name, _, lines = entry.partition(":")
-        with open(os.path.join(args.workdir, "trevanik", name + ".H51"), "rb") as f:
-            counted = f.read().count(b"\r\n")
-        result = measure(binary, args.workdir, name, args.runs)
-        result["name"], result["lines"] = name, int(lines) if lines else counted
-        rows.append(result)
-        print("measured %s (%d lines)" % (name, result["lines"]), file=sys.stderr)
+        name, _, count = entry.partition(":")
+        if not count:
+            with open(os.path.join(args.workdir, "trevanik", name + ".H51"), "rb") as f:
+                count = f.read().count(b"\r\n")
+        names.append(name)
+        lines[name] = int(count)
+    result = measure(binary, args.workdir, names, args.runs)
 
     print()
-    print("| lines | TREVANIK median | as31 -l median | TREVANIK / as31 -l | as31 median (no listing) "
-          "| TREVANIK / as31 | TREVANIK peak RSS | as31 -l peak RSS |")
-    print("|---:|---:|---:|---:|---:|---:|---:|---:|")
-    for r in rows:
-        t, l, a = r["trevanik"], r["as31 -l"], r["as31"]
-        print("| %d | %.1f ms | %.1f ms | %.2f | %.1f ms | %.2f | %.1f MiB | %.1f MiB |" % (
-            r["lines"], 1000 * t["median_s"], 1000 * l["median_s"], t["median_s"] / l["median_s"],
-            1000 * a["median_s"], t["median_s"] / a["median_s"],
-            t["peak_rss_kib"] / 1024, l["peak_rss_kib"] / 1024))
-    if len(rows) >= 2:
-        first, last = rows[0], rows[-1]
-        growth = last["trevanik"]["median_s"] / first["trevanik"]["median_s"]
-        print()
-        print("TREVANIK: %d lines cost %.1f times %d lines (as31 -l: %.1f times); "
-              "%d runs per tool and size, mode: %s."
-              % (last["lines"], growth, first["lines"],
-                 last["as31 -l"]["median_s"] / first["as31 -l"]["median_s"],
-                 args.runs, first["trevanik"]["mode"]))
+    print("| program | lines | " + " | ".join(
+        "%s" % heading if i % 2 == 0 else "%s | ratio" % heading for i, (_, heading) in enumerate(COMMANDS))
+          + " | TREVANIK peak RSS | as31 -l peak RSS |")
+    print("|---|---:|" + "---:|" * 6 + "---:|---:|")
+    for name in names:
+        r = result[name]
+        ms = {key: 1000 * r[key]["median_s"] for key, _ in COMMANDS}
+        print("| %s | %d | %.1f ms | %.1f ms | %.2f | %.1f ms | %.1f ms | %.2f | %.1f MiB | %.1f MiB |" % (
+            name, lines[name], ms["trevanik hex"], ms["as31 hex"], ms["trevanik hex"] / ms["as31 hex"],
+            ms["trevanik"], ms["as31 -l"], ms["trevanik"] / ms["as31 -l"],
+            max(r["trevanik"]["peak_rss_kib"], r["trevanik hex"]["peak_rss_kib"]) / 1024,
+            r["as31 -l"]["peak_rss_kib"] / 1024))
+    print()
+    print("Medians of %d runs per command and program, in alternating order. TREVANIK per line "
+          "(HEX only, HEX and listing): %s." % (args.runs, "; ".join(
+              "%s %.2f, %.2f us" % (name, 1e6 * result[name]["trevanik hex"]["median_s"] / lines[name],
+                                   1e6 * result[name]["trevanik"]["median_s"] / lines[name]) for name in names)))
     if args.json:
         with open(args.json, "w") as f:
-            json.dump(rows, f, indent=2)
+            json.dump({"lines": lines, "results": result}, f, indent=2)
 
 
 if __name__ == "__main__":

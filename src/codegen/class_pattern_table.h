@@ -121,14 +121,43 @@ inline constexpr auto kClassRows = [] {
   return rows;
 }();
 
-// The row of the class for the key, or nullptr (an error S).
-constexpr const PatternEntry* FindPattern(std::uint8_t instructionClass, std::uint8_t key) {
+inline constexpr std::size_t kNoPatternRow = kClassPatternTable.size();
+
+// The number of the row of the class for the key, searched in the class's
+// rows; kNoPatternRow for an error S.
+constexpr std::size_t SearchPatternRow(std::uint8_t instructionClass, std::uint8_t key) {
   const ClassRows& rows = kClassRows[instructionClass];
   for (std::size_t row = rows.first; row < rows.end; ++row) {
     const PatternEntry& entry = kClassPatternTable[row];
-    if (entry.key == key || entry.key == kAnyKey) return &entry;
+    if (entry.key == key || entry.key == kAnyKey) return row;
   }
-  return nullptr;
+  return kNoPatternRow;
+}
+
+// The row SearchPatternRow finds, or nullptr.
+constexpr const PatternEntry* SearchPattern(std::uint8_t instructionClass, std::uint8_t key) {
+  const std::size_t row = SearchPatternRow(instructionClass, key);
+  return row == kNoPatternRow ? nullptr : &kClassPatternTable[row];
+}
+
+// What SearchPatternRow answers for every class and key, found once: the
+// row number + 1, 0 for none.
+inline constexpr auto kPatternIndex = [] {
+  static_assert(kClassPatternTable.size() < 255, "rows numbered in a byte");
+  std::array<std::array<std::uint8_t, 256>, instruction_class::kCount> index{};
+  for (std::size_t cls = 0; cls < index.size(); ++cls) {
+    for (std::size_t key = 0; key < 256; ++key) {
+      const std::size_t row = SearchPatternRow(static_cast<std::uint8_t>(cls), static_cast<std::uint8_t>(key));
+      if (row != kNoPatternRow) index[cls][key] = static_cast<std::uint8_t>(row + 1);
+    }
+  }
+  return index;
+}();
+
+// The row of the class for the key, or nullptr (an error S).
+constexpr const PatternEntry* FindPattern(std::uint8_t instructionClass, std::uint8_t key) {
+  const std::uint8_t row = kPatternIndex[instructionClass][key];
+  return row == 0 ? nullptr : &kClassPatternTable[row - 1];
 }
 
 }  // namespace trevanik

@@ -19,6 +19,7 @@ std::size_t ItemEnd(const LineBuffer& line, std::size_t start) {
   QuoteTracker quotes;
   std::size_t p = start;
   for (;; ++p) {
+    while (!IsFieldBreak(line.chars[p])) ++p;  // none of these ends the item or opens a quote
     const std::uint8_t c = line.chars[p];
     if (c == kCarriageReturn || (!quotes.Inside() && IsItemEnd(c))) return p;
     quotes.See(c);

@@ -1,6 +1,8 @@
 // chars.h - the character codes the assembler gives a meaning, and its one case-folding rule
 #pragma once
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
 
 namespace trevanik {
@@ -22,5 +24,38 @@ constexpr bool IsQuote(std::uint8_t c) { return c == '\'' || c == '"'; }
 constexpr std::uint8_t FoldUpper(std::uint8_t c) {
   return c >= 0x5B ? static_cast<std::uint8_t>(c & 0x5F) : c;
 }
+
+// The classes of characters that the line readers ask about, for every
+// code, made from the rules below when the program is built.
+namespace char_class {
+inline constexpr std::uint8_t kLetter = 0x01;  // folds to A..Z (codes from 80H up too)
+inline constexpr std::uint8_t kLabel = 0x02;   // of a symbol's name: folds to A..Z, 0..9, '?' or '_'
+inline constexpr std::uint8_t kName = 0x04;    // of a mnemonic or reserved name: 30H..5FH but ';' folded, or a letter
+inline constexpr std::uint8_t kFieldBreak = 0x08;  // may end an operand or item: CR, ',', ';', blank, a quote
+}  // namespace char_class
+
+constexpr std::uint8_t ClassesOf(std::uint8_t c) {
+  const std::uint8_t f = FoldUpper(c);
+  const bool letter = f >= 'A' && f <= 'Z';
+  const bool label = letter || (f >= '0' && f <= '9') || f == '?' || f == '_';
+  const bool name = c >= 0x80 ? letter : f >= 0x30 && f <= 0x5F && f != ';';
+  const bool fieldBreak = c == kCarriageReturn || c == ',' || c == ';' || c == ' ' || IsQuote(c);
+  return static_cast<std::uint8_t>((letter ? char_class::kLetter : 0) | (label ? char_class::kLabel : 0) |
+                                   (name ? char_class::kName : 0) | (fieldBreak ? char_class::kFieldBreak : 0));
+}
+
+inline constexpr std::array<std::uint8_t, 256> kCharClasses = [] {
+  std::array<std::uint8_t, 256> classes{};
+  for (std::size_t c = 0; c < classes.size(); ++c) classes[c] = ClassesOf(static_cast<std::uint8_t>(c));
+  return classes;
+}();
+
+constexpr bool HasClass(std::uint8_t c, std::uint8_t cls) { return (kCharClasses[c] & cls) != 0; }
+constexpr bool IsLetterCharacter(std::uint8_t c) { return HasClass(c, char_class::kLetter); }
+constexpr bool IsLabelCharacter(std::uint8_t c) { return HasClass(c, char_class::kLabel); }
+// A character of a mnemonic or reserved name (digits, letters, ':' to '_'
+// but ';', and characters of 80H up that fold to a letter).
+constexpr bool IsNameCharacter(std::uint8_t c) { return HasClass(c, char_class::kName); }
+constexpr bool IsFieldBreak(std::uint8_t c) { return HasClass(c, char_class::kFieldBreak); }
 
 }  // namespace trevanik

@@ -56,8 +56,18 @@ void ReportDiagnostic(RunContext& ctx) {
 // runs are silent: nothing written, nothing shown, no key looked at).
 bool WritesHexFile(const RunContext& ctx) { return ctx.driver.options.hexDestination != kNoFile; }
 
-void WriteLineOutput(RunContext& ctx) {
-  const FinishedLine line = FinishLine(ctx);
+// Pass 1 counts the lines and their bytes (the room pass 2 keeps); every
+// run of pass 2 records its lines for pass 3.
+void KeepLine(RunContext& ctx, const FinishedLine& line) {
+  if (ctx.driver.passNumber == 1) {
+    ++ctx.driver.linesRead;
+    ctx.driver.bytesMade += line.bytes.size();
+  } else if (ctx.driver.passNumber == 2) {
+    ctx.results.Add(line);
+  }
+}
+
+void WriteLineOutput(RunContext& ctx, const FinishedLine& line) {
   switch (ctx.driver.passNumber) {
     case 2:
       if (WritesHexFile(ctx)) HexLineStep(line, ctx.hex, ctx.output);
@@ -74,6 +84,14 @@ void WriteLineOutput(RunContext& ctx) {
       break;
     default: break;
   }
+}
+
+// The line in hand as pass 2 recorded it, its letter recorded as the
+// statement would have (the reader has recorded its own already).
+FinishedLine RepeatLine(RunContext& ctx) {
+  const FinishedLine line = ctx.results.Next();
+  if (line.letter != ErrorLetter::kNone) RecordError(ctx.errors, line.letter);
+  return line;
 }
 
 // Opens the source again for pass 2 or 3 (a source that has gone away
@@ -122,7 +140,9 @@ bool RunPass2UntilSettled(RunContext& ctx) {
   std::vector<SymbolData> start = ctx.symbols.State();
   for (int run = 1; run <= kMostPass2Runs; ++run) {
     ReopenSource(ctx);
+    ctx.results.Start(ctx.driver.linesRead, ctx.driver.bytesMade);
     RunPass(ctx, 2);
+    ctx.results.Finish(ctx.source.main.taken, ctx.source.includesAsked);
     CloseSource(ctx);
     std::vector<SymbolData> end = ctx.symbols.State();
     if (end == start) return true;
@@ -143,6 +163,15 @@ int EndUnsettled(RunContext& ctx) {
     ReportFatal(ctx, ctx.source.main.name, "phase errors do not settle");
   }
   return kExitAborted;
+}
+
+// Whether pass 3 may list the lines of pass 2 as recorded: pass 2 settled,
+// read the source alone, and the source, opened again, holds the records
+// pass 2 read. Reads them to see; the pass rewinds.
+bool Pass2StandsForPass3(RunContext& ctx, bool settled) {
+  if (!settled || !ctx.results.Repeatable()) return false;
+  const RecordDigest& taken = ctx.results.SourceTaken();
+  return DigestOf(ctx.os, ctx.source.main.handle, taken.records) == taken;
 }
 
 ListingTarget::Kind TargetKindOf(std::uint8_t prnDestination) {
@@ -175,7 +204,7 @@ void StartPass(RunContext& ctx) {
   ctx.emission.StartPass();
   ctx.directives.StartPass();
   ctx.hex.StartPass();
-  ctx.source.StartPass();
+  ctx.source.StartPass(ctx.driver.passNumber == 2);  // pass 3 checks the source against it
   ctx.listing.StartPass();
   ctx.output.StartPass();
   ctx.listingTarget.reset();
@@ -245,16 +274,33 @@ void RunPass(RunContext& ctx, std::uint8_t passNumber) {
   ctx.driver.passNumber = passNumber;
   StartPass(ctx);
   ctx.source.main.handle.record = 0;
+  // Repeating, the recorded lines end with the END line, where the pass
+  // ends too.
+  const bool repeating = passNumber == 3 && ctx.driver.repeating;
+  if (repeating) ctx.results.Rewind();
   for (;;) {
     StartLine(ctx);
-    ReadLine(ctx.source, ctx.os, ctx.errors);
-    ProcessStatement(ctx);
-    WriteLineOutput(ctx);
+    // Repeated with the listing off, the pass shows faulty lines only: it
+    // reads none after the last one.
+    if (!repeating || ctx.listingTarget || ctx.results.FaultyLineAhead()) {
+      ReadLine(ctx.source, ctx.os, ctx.errors);
+    } else {
+      ctx.errors.StartLine();
+    }
+    FinishedLine line;
+    if (repeating) {
+      line = RepeatLine(ctx);
+    } else {
+      ProcessStatement(ctx);
+      line = FinishLine(ctx);
+    }
+    KeepLine(ctx, line);
+    WriteLineOutput(ctx, line);
     const bool silent = passNumber == 2 && !WritesHexFile(ctx);
     if (passNumber >= 2 && !silent && ctx.os.KeyWaiting() && ctx.os.KeyRaw() == kControlC) {
       throw UserTermination{true};
     }
-    if (ctx.directives.endProcessed) return;  // END on the last line too
+    if (line.end) return;  // END on the last line too
     if (ctx.source.AtEnd()) {
       ctx.output.Delete();  // only a source that went away between passes has one
       ctx.os.ConsoleText("\r\nNo END operator found - Assembly aborted\r\n");
@@ -281,6 +327,7 @@ int RunAssembler(OsServices& os, const RunSettings& settings) {
 
     ctx.driver.passNumber = 3;
     ReopenSource(ctx);
+    ctx.driver.repeating = Pass2StandsForPass3(ctx, settled);
     ShowProgress(ctx, "PASS # 3 - PRODUCING [PRN] FILE\r\n\n");
     RunPass(ctx, 3);
     CloseSource(ctx);

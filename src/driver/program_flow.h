@@ -1,6 +1,7 @@
 // program_flow.h - the three passes, the line loop and the ways out
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -23,6 +24,9 @@ struct DriverState {
   AssemblyOptions options;
   bool batch = false;                      // the name came from the command line
   std::optional<SystemClockValue> clock;   // read once, for every summary of the run
+  bool repeating = false;                  // pass 3 lists the lines of pass 2 as recorded
+  std::size_t linesRead = 0;               // by pass 1, and the object bytes it made
+  std::size_t bytesMade = 0;
 };
 
 // How the program was started.

@@ -9,6 +9,7 @@
 #include "codegen/directives.h"
 #include "codegen/emission.h"
 #include "core/error_letter.h"
+#include "driver/line_results.h"
 #include "driver/program_flow.h"
 #include "os/os_services.h"
 #include "output/hex_writer.h"
@@ -38,6 +39,7 @@ struct RunContext {
   HexRecord hex;
   ListingState listing;
   std::optional<ListingTarget> listingTarget;  // pass 3, unless the listing is off
+  LineResults results;                         // of the last run of pass 2, for pass 3
 };
 
 }  // namespace trevanik

@@ -10,7 +10,6 @@ namespace trevanik {
 namespace {
 
 bool IsDigit(std::uint8_t c) { return c >= '0' && c <= '9'; }
-bool IsLetter(std::uint8_t c) { return c >= 'A' && c <= 'Z'; }
 
 // One evaluation: operator precedence over two fixed stacks.
 class Evaluator {
@@ -52,12 +51,14 @@ std::optional<ExpressionValue> Evaluator::Run() {
     }
     if (IsDigit(c)) {
       term = ReadNumber(line_, position_, errors_);
-    } else if (IsLetter(FoldUpper(c))) {
-      if (const std::optional<std::uint8_t> code = ReadBracketOperator(line_, position_)) {
+    } else if (IsLetterCharacter(c)) {
+      NameBuffer name;
+      position_ = ReadName(line_, position_, name);
+      if (const std::optional<std::uint8_t> code = BracketOperatorOf(name, line_.At(position_))) {
         if (!PushOperator(*code)) return std::nullopt;  // HIGH( or LOW(
         continue;
       }
-      term = ReadSymbolTerm(line_, position_, scope_.symbols, errors_);
+      term = SymbolTerm(name, scope_.symbols, errors_);
       refersToRegisterEquate_ = refersToRegisterEquate_ || term.registerEquate;
     } else if (c == '.' && IsDigit(line_.At(position_ + 1))) {
       term = SelectBit(line_, position_, operands_, errors_);

@@ -166,21 +166,16 @@ std::optional<std::uint8_t> ReadWordOperator(const LineBuffer& line, std::size_t
   NameBuffer word;
   at = ReadName(line, at, word);
   if (line.At(at) != '.' || word.length > kLongestOperatorWord) return std::nullopt;
-  const auto* code = SearchKeywordTable<1>(kWordOperatorTable, word);
+  const auto* code = kWordOperatorIndex.Find(word);
   if (code == nullptr) return std::nullopt;
   position = at + 1;
   return (*code)[0];
 }
 
-std::optional<std::uint8_t> ReadBracketOperator(const LineBuffer& line, std::size_t& position) {
-  NameBuffer word;
-  const std::size_t at = ReadName(line, position, word);
-  if (line.At(at) != '(') return std::nullopt;
+std::optional<std::uint8_t> BracketOperatorOf(const NameBuffer& word, std::uint8_t next) {
+  if (next != '(') return std::nullopt;
   for (const std::string_view name : kBracketOperatorWords) {
-    if (word.View() != name) continue;
-    const auto* code = SearchKeywordTable<1>(kWordOperatorTable, word);
-    position = at;
-    return (*code)[0];
+    if (word.View() == name) return (*kWordOperatorIndex.Find(word))[0];
   }
   return std::nullopt;
 }

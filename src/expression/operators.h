@@ -89,6 +89,7 @@ inline constexpr std::array<KeywordEntry<1>, 15> kWordOperatorTable{{
     {"HIGH", {0x1F}},
 }};
 inline constexpr std::size_t kLongestOperatorWord = 4;
+inline constexpr KeywordIndex kWordOperatorIndex{kWordOperatorTable};
 
 // Reads the one-character operator at `position` and steps past it.
 // Nothing when the character is no operator.
@@ -102,10 +103,10 @@ std::optional<std::uint8_t> ReadWordOperator(const LineBuffer& line, std::size_t
 // HIGH(expr) and LOW(expr): the same prefix operators.
 inline constexpr std::array<std::string_view, 2> kBracketOperatorWords{"HIGH", "LOW"};
 
-// Reads HIGH or LOW at `position` (a letter) when a '(' follows the word
-// directly, and steps up to the bracket. Nothing otherwise (a symbol named
+// The operator of the word HIGH or LOW, read already, when `next`, the
+// character directly after it, is '('. Nothing otherwise (a symbol named
 // HIGH or LOW stays a symbol).
-std::optional<std::uint8_t> ReadBracketOperator(const LineBuffer& line, std::size_t& position);
+std::optional<std::uint8_t> BracketOperatorOf(const NameBuffer& word, std::uint8_t next);
 
 // Runs the routine of `code` on the operand stack. False when the stack
 // lacks an operand the operator needs (or, for RES, when the item read

@@ -29,7 +29,7 @@ constexpr std::array<RadixLetter, 5> kRadixLetters{{
 constexpr std::uint8_t kDefaultRadix = 10;
 
 // The radix that `letter` (folded) stands for, or 0.
-std::uint8_t RadixOf(std::uint8_t letter) {
+constexpr std::uint8_t SearchRadix(std::uint8_t letter) {
   for (const RadixLetter& entry : kRadixLetters) {
     if (entry.letter == static_cast<char>(letter)) return entry.radix;
   }
@@ -37,28 +37,49 @@ std::uint8_t RadixOf(std::uint8_t letter) {
 }
 
 // The value of a folded digit 0..9 or A..F, or 16 for any other character.
-std::uint8_t DigitValue(std::uint8_t c) {
+constexpr std::uint8_t SearchDigit(std::uint8_t c) {
   if (c >= '0' && c <= '9') return static_cast<std::uint8_t>(c - '0');
   if (c >= 'A' && c <= 'F') return static_cast<std::uint8_t>(c - 'A' + 10);
   return 16;
 }
 
+// For every code: the radix its folded form stands for (or 0), the value
+// of its folded form as a digit (or 16), and whether the folded form is
+// one of 0..9, A..F, H, O and Q, the characters of a number.
+struct NumberCharacter {
+  std::uint8_t radix;
+  std::uint8_t digit;
+  bool ofNumber;
+};
+constexpr std::array<NumberCharacter, 256> kNumberCharacters = [] {
+  std::array<NumberCharacter, 256> characters{};
+  for (std::size_t c = 0; c < characters.size(); ++c) {
+    const std::uint8_t folded = FoldUpper(static_cast<std::uint8_t>(c));
+    const std::uint8_t digit = SearchDigit(folded);
+    characters[c] = {SearchRadix(folded), digit, digit < 16 || folded == 'H' || folded == 'O' || folded == 'Q'};
+  }
+  return characters;
+}();
+
+// The radix the letter stands for, folded; 0 when it stands for none.
+std::uint8_t RadixOf(std::uint8_t letter) { return kNumberCharacters[letter].radix; }
+
+// The value of the character as a digit, folded; 16 when it is none.
+std::uint8_t DigitValue(std::uint8_t c) { return kNumberCharacters[c].digit; }
+
+// Characters whose folded form is 0..9, A..F, H, O or Q.
+bool IsNumberCharacter(std::uint8_t c) { return kNumberCharacters[c].ofNumber; }
+
 constexpr std::uint8_t kBitRamStart = 0x20;  // 20H..2FH hold bits 00H..7FH
 constexpr std::uint8_t kBitRamEnd = 0x30;    // 30H..7FH: internal RAM without bits
 constexpr std::uint8_t kFirstRegister = 0x80;  // the registers: address + bit
-
-// Characters whose folded form is 0..9, A..F, H, O or Q.
-bool IsNumberCharacter(std::uint8_t c) {
-  const std::uint8_t f = FoldUpper(c);
-  return DigitValue(f) < 16 || f == 'H' || f == 'O' || f == 'Q';
-}
 
 // The digits of `radix` from `position` on, in 16 bits: V and the low 16
 // bits when the number is larger.
 std::uint16_t ReadDigits(const LineBuffer& line, std::size_t& position, std::uint8_t radix, ErrorState& errors) {
   std::uint32_t value = 0;
-  for (std::uint8_t digit = DigitValue(FoldUpper(line.At(position))); digit < radix;
-       digit = DigitValue(FoldUpper(line.At(position)))) {
+  for (std::uint8_t digit = DigitValue(line.At(position)); digit < radix;
+       digit = DigitValue(line.At(position))) {
     value = value * radix + digit;
     if (value > 0xFFFF) {
       RecordError(errors, ErrorLetter::kValue);  // kept modulo 65536
@@ -74,7 +95,7 @@ std::uint16_t ReadDigits(const LineBuffer& line, std::size_t& position, std::uin
 Term ReadNumber(const LineBuffer& line, std::size_t& position, ErrorState& errors) {
   // 0x1F, 0X1F: hexadecimal digits behind the prefix.
   if (line.At(position) == '0' && FoldUpper(line.At(position + 1)) == 'X' &&
-      DigitValue(FoldUpper(line.At(position + 2))) < 16) {
+      DigitValue(line.At(position + 2)) < 16) {
     position += 2;
     const std::uint16_t value = ReadDigits(line, position, 16, errors);
     return IsNumberCharacter(line.At(position)) ? kTermError : TermValue(value);
@@ -83,13 +104,13 @@ Term ReadNumber(const LineBuffer& line, std::size_t& position, ErrorState& error
   // The last number character of the run decides the radix.
   std::size_t last = position;
   while (IsNumberCharacter(line.At(last + 1))) ++last;
-  const std::uint8_t letterRadix = RadixOf(FoldUpper(line.At(last)));
+  const std::uint8_t letterRadix = RadixOf(line.At(last));
   const std::uint8_t radix = letterRadix != 0 ? letterRadix : kDefaultRadix;
 
   const std::uint16_t value = ReadDigits(line, position, radix, errors);
 
   // Where the digits stop: the radix letter, optional only for decimal.
-  if (RadixOf(FoldUpper(line.At(position))) == radix) {
+  if (RadixOf(line.At(position)) == radix) {
     ++position;
   } else if (radix != kDefaultRadix) {
     return kTermError;
@@ -112,9 +133,7 @@ Term ReadCharConstant(const LineBuffer& line, std::size_t& position) {
   }
 }
 
-Term ReadSymbolTerm(const LineBuffer& line, std::size_t& position, SymbolTable& symbols, ErrorState& errors) {
-  NameBuffer name;
-  position = ReadName(line, position, name);
+Term SymbolTerm(const NameBuffer& name, SymbolTable& symbols, ErrorState& errors) {
   SymbolData* symbol = symbols.Find(name);
   if (symbol == nullptr) {
     RecordError(errors, ErrorLetter::kUndefined);

@@ -402,7 +402,7 @@ void PosixOs::Attach(FileHandle& file, int fd, bool writing, std::string path) {
   slot->fd = fd;
   slot->writing = writing;
   slot->path = std::move(path);
-  slot->buffer.assign(kIoBlock, 0);
+  slot->buffer.reset(new std::uint8_t[kIoBlock]);
   file.host = static_cast<int>(slot - files_.begin());
   file.record = 0;
 }
@@ -515,7 +515,7 @@ bool PosixOs::Seek(OpenFile& open, std::uint32_t record) {
 bool PosixOs::Refill(OpenFile& open) {
   ssize_t n;
   do {
-    n = read(open.fd, open.buffer.data(), open.buffer.size());
+    n = read(open.fd, open.buffer.get(), kIoBlock);
   } while (n < 0 && errno == EINTR);
   open.bufferLength = n > 0 ? static_cast<std::size_t>(n) : 0;
   open.bufferPosition = 0;
@@ -530,7 +530,7 @@ std::size_t PosixOs::FileReadNext(FileHandle& file, Record& buffer) {
   while (count < kRecordSize) {
     if (open->bufferPosition == open->bufferLength && !Refill(*open)) break;
     const std::size_t n = std::min(kRecordSize - count, open->bufferLength - open->bufferPosition);
-    std::memcpy(buffer.data() + count, open->buffer.data() + open->bufferPosition, n);
+    std::memcpy(buffer.data() + count, open->buffer.get() + open->bufferPosition, n);
     open->bufferPosition += n;
     count += n;
   }
@@ -542,7 +542,7 @@ std::size_t PosixOs::FileReadNext(FileHandle& file, Record& buffer) {
 
 // Writes out what is buffered; after one failure, every later call fails.
 bool PosixOs::FlushWrites(OpenFile& open) {
-  if (!open.failed && !WriteAll(open.fd, open.buffer.data(), open.bufferLength)) open.failed = true;
+  if (!open.failed && !WriteAll(open.fd, open.buffer.get(), open.bufferLength)) open.failed = true;
   open.bufferLength = 0;
   return !open.failed;
 }
@@ -554,8 +554,8 @@ bool PosixOs::FileWriteNext(FileHandle& file, const Record& buffer) {
     open->failed = true;
     return false;
   }
-  if (open->bufferLength + kRecordSize > open->buffer.size() && !FlushWrites(*open)) return false;
-  std::memcpy(open->buffer.data() + open->bufferLength, buffer.data(), kRecordSize);
+  if (open->bufferLength + kRecordSize > kIoBlock && !FlushWrites(*open)) return false;
+  std::memcpy(open->buffer.get() + open->bufferLength, buffer.data(), kRecordSize);
   open->bufferLength += kRecordSize;
   file.record = ++open->nextRecord;
   return true;

@@ -83,7 +83,7 @@ class PosixOs final : public OsServices {
     bool writing = false;              // made by FileCreate
     bool failed = false;               // a write failed: nothing more succeeds
     std::string path;                  // as found on disk, from the current directory
-    std::vector<std::uint8_t> buffer;  // kIoBlock bytes
+    std::unique_ptr<std::uint8_t[]> buffer;  // kIoBlock bytes, as they come until used
     std::size_t bufferLength = 0;      // bytes read ahead, or bytes not yet written
     std::size_t bufferPosition = 0;    // reading: the next byte to deliver
     std::uint32_t nextRecord = 0;      // the record the data in hand goes on with

@@ -11,37 +11,43 @@ constexpr std::uint8_t kDataRecordType = 0x00;
 constexpr std::uint8_t kEndRecordType = 0x01;
 constexpr std::uint8_t kMostDataBytes = 16;
 
-// Two digits, high first; the byte leaves the checksum.
-void PutHexByte(HexRecord& record, OutputFile& file, std::uint8_t byte) {
-  char digits[2];
-  WriteHexByte(digits, byte);
-  file.AppendText({digits, 2});
-  record.checksum = static_cast<std::uint8_t>(record.checksum - byte);
-}
+// One record as its line: ':', count, address, type, the data, the
+// checksum, CR LF; built whole, then handed to the file at once.
+class RecordLine {
+ public:
+  RecordLine(std::uint8_t count, std::uint16_t address, std::uint8_t type) {
+    text_[0] = ':';
+    Put(count);
+    Put(static_cast<std::uint8_t>(address >> 8));
+    Put(static_cast<std::uint8_t>(address & 0xFF));
+    Put(type);
+  }
+  // Two digits, high first; the byte leaves the checksum.
+  void Put(std::uint8_t byte) {
+    WriteHexByte(&text_[length_], byte);
+    length_ += 2;
+    checksum_ = static_cast<std::uint8_t>(checksum_ - byte);
+  }
+  // The checksum and CR LF, into the file.
+  void WriteTo(OutputFile& file) {
+    Put(checksum_);
+    text_[length_++] = '\r';
+    text_[length_++] = '\n';
+    file.AppendText({text_.data(), length_});
+  }
 
-// ":" count, address, type; the caller's data bytes follow.
-void StartRecord(HexRecord& record, OutputFile& file, std::uint8_t count, std::uint16_t address,
-                 std::uint8_t type) {
-  file.Append(':');
-  record.checksum = 0;
-  PutHexByte(record, file, count);
-  PutHexByte(record, file, static_cast<std::uint8_t>(address >> 8));
-  PutHexByte(record, file, static_cast<std::uint8_t>(address & 0xFF));
-  PutHexByte(record, file, type);
-}
-
-// Checksum, CR, LF.
-void EndRecord(HexRecord& record, OutputFile& file) {
-  PutHexByte(record, file, record.checksum);
-  file.AppendText("\r\n");
-}
+ private:
+  std::array<char, 1 + 2 * (4 + kMostDataBytes + 1) + 2> text_{};
+  std::size_t length_ = 1;
+  std::uint8_t checksum_ = 0;
+};
 
 // Writes the pending data record, if it holds a byte, and empties it.
 void WriteDataRecord(HexRecord& record, OutputFile& file) {
   if (record.count == 0) return;
-  StartRecord(record, file, record.count, record.address, kDataRecordType);
-  for (std::uint8_t i = 0; i < record.count; ++i) PutHexByte(record, file, record.data[i]);
-  EndRecord(record, file);
+  RecordLine line(record.count, record.address, kDataRecordType);
+  for (std::uint8_t i = 0; i < record.count; ++i) line.Put(record.data[i]);
+  line.WriteTo(file);
   record.count = 0;
 }
 
@@ -50,8 +56,7 @@ void WriteDataRecord(HexRecord& record, OutputFile& file) {
 void HexLineStep(const FinishedLine& line, HexRecord& record, OutputFile& file) {
   if (line.end) {  // last data record, end record, padding, close
     WriteDataRecord(record, file);
-    StartRecord(record, file, 0, line.address, kEndRecordType);
-    EndRecord(record, file);
+    RecordLine(0, line.address, kEndRecordType).WriteTo(file);
     file.Finish();
     return;
   }

@@ -14,7 +14,6 @@ struct HexRecord {
   std::uint8_t count = 0;
   std::uint16_t address = 0;
   std::array<std::uint8_t, 16> data{};
-  std::uint8_t checksum = 0;  // RecordChecksum of the record being written
 
   void StartPass() { *this = HexRecord{}; }
 };

@@ -1,7 +1,9 @@
 // listing_writer.cpp - the paged assembly listing of pass 3
 #include "output/listing_writer.h"
 
+#include <algorithm>
 #include <string_view>
+#include <tuple>
 
 #include "core/run_end.h"
 #include "output/hex_digits.h"
@@ -67,8 +69,21 @@ void ListPolled(ListingTarget& target, std::string_view text) {
 // the file followed with something else still ends the listed line with
 // CR LF, so that the listing keeps one line per source line.
 void WriteSourceLine(ListingTarget& target, const ListingState& listing, const LineBuffer& text) {
-  ListPolled(target, {listing.prefix.data(), listing.prefix.size()});
-  ListPolled(target, {reinterpret_cast<const char*>(text.chars.data()), text.length + 1});
+  const std::string_view prefix{listing.prefix.data(), listing.prefix.size()};
+  const std::string_view line{reinterpret_cast<const char*>(text.chars.data()), text.length + 1};
+  // When no look at the keyboard could find a key, the whole line goes at
+  // once: the looks pass as those of the two pieces would.
+  if (target.kind() != ListingTarget::Kind::kPrinter &&
+      target.os().PassQuietPolls(static_cast<std::uint32_t>(prefix.size() + line.size()))) {
+    std::array<char, std::tuple_size_v<decltype(listing.prefix)> + kLineTextRoom + 2> whole;
+    std::copy(prefix.begin(), prefix.end(), whole.begin());
+    std::copy(line.begin(), line.end(), whole.begin() + static_cast<std::ptrdiff_t>(prefix.size()));
+    whole[prefix.size() + line.size()] = '\n';
+    target.Text({whole.data(), prefix.size() + line.size() + 1});
+    return;
+  }
+  ListPolled(target, prefix);
+  ListPolled(target, line);
   target.Put('\n');
 }
 

@@ -2,9 +2,13 @@
 #include "source/source_reader.h"
 
 #include <algorithm>
+#include <array>
+#include <bit>
 #include <cstring>
 #include <string>
 #include <utility>
+
+#include "core/byte_words.h"
 
 namespace trevanik {
 
@@ -12,11 +16,31 @@ namespace {
 
 constexpr int kNoData = -1;
 
+// The keys of the record digest: odd 64-bit numbers from a fixed seed.
+constexpr std::array<std::uint64_t, 16> kDigestKeys = [] {
+  std::array<std::uint64_t, 16> keys{};
+  std::uint64_t state = 0x8051805180518051ULL;
+  for (std::uint64_t& key : keys) {  // splitmix64
+    std::uint64_t z = (state += 0x9E3779B97F4A7C15ULL);
+    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ULL;
+    z = (z ^ (z >> 27)) * 0x94D049BB133111EBULL;
+    key = (z ^ (z >> 31)) | 1;
+  }
+  return keys;
+}();
+
+// Folds a record's sum into a lane of the digest.
+constexpr std::uint64_t Mix(std::uint64_t lane, std::uint64_t sum) {
+  lane = (lane ^ sum) * 0x9E3779B97F4A7C15ULL;
+  return lane ^ (lane >> 29);
+}
+
 // Makes a record's data available; false when the file has none left.
 bool FillRecord(SourceFile& file, OsServices& os) {
   if (file.readIndex < file.recordFill) return true;
   if (file.dataEnded) return false;
   file.recordFill = os.FileReadNext(file.handle, file.record);
+  if (file.digested) file.taken.Take(file.record, file.recordFill);
   file.readIndex = 0;
   if (file.recordFill < kRecordSize) file.dataEnded = true;
   return file.recordFill > 0;
@@ -50,50 +74,80 @@ int SkipRestOfLine(SourceFile& file, OsServices& os, bool& lost) {
   }
 }
 
-constexpr std::uint64_t kEveryByte = 0x0101010101010101ULL;
-constexpr std::uint64_t kHighBits = 0x8080808080808080ULL;
-
-// Whether any of the eight bytes of `word` lies outside 20H..7EH. (A byte
-// below 20H or at 7FH and up sets its high bit in one of the three terms.)
-bool HoldsUnplainByte(std::uint64_t word) {
-  return (((word - 0x20 * kEveryByte) | (word + kEveryByte) | word) & kHighBits) != 0;
-}
-
-// Whether any of the eight bytes of `word` is ';'.
-bool HoldsSemicolon(std::uint64_t word) {
-  const std::uint64_t match = word ^ (';' * kEveryByte);  // a zero byte where ';' stood
-  return ((match - kEveryByte) & ~match & kHighBits) != 0;
-}
+constexpr bool IsPlain(std::uint8_t c) { return c >= 0x20 && c < kDelete; }
 
 // Copies the run of printable characters (20H..7EH) that starts at the read
-// position straight into the line, as many as fit; answers whether it took
-// any. Everything else goes through the character rules of ReadLine. The
-// run is found eight bytes at a time.
-bool CopyPlainRun(SourceFile& file, LineBuffer& line, bool& semicolonStored) {
+// position (in the record) straight into the line, as many as fit; answers
+// how many it took. Everything else goes through the character rules of
+// ReadLine. The run is copied eight bytes at a time: a word is stored whole,
+// and only its characters before the first other one count.
+std::size_t CopyPlainRun(SourceFile& file, LineBuffer& line) {
   const std::uint8_t* from = file.record.data() + file.readIndex;
-  const std::size_t available = std::min(file.recordFill - std::min(file.readIndex, file.recordFill),
-                                         kLineTextRoom - line.length);
+  std::uint8_t* to = line.chars.data() + line.length;
+  const std::size_t available = std::min(file.recordFill - file.readIndex, kLineTextRoom - line.length);
   std::size_t n = 0;
-  bool semicolon = false;
+  bool stopped = false;
   for (; n + 8 <= available; n += 8) {
-    std::uint64_t word = 0;
-    std::memcpy(&word, from + n, sizeof word);
-    if (HoldsUnplainByte(word)) break;
-    semicolon = semicolon || HoldsSemicolon(word);
+    const std::uint64_t word = LoadWord(from + n);
+    std::memcpy(to + n, &word, sizeof word);
+    const std::uint64_t unplain = BytesNotPrintable(word);
+    if (unplain != 0) {
+      n += FirstMarkedByte(unplain);
+      stopped = true;
+      break;
+    }
   }
-  for (; n < available; ++n) {
-    const std::uint8_t c = from[n];
-    if (c < 0x20 || c >= kDelete) break;
-    semicolon = semicolon || c == ';';
+  if (!stopped) {
+    for (; n < available && IsPlain(from[n]); ++n) to[n] = from[n];
   }
-  std::memcpy(line.chars.data() + line.length, from, n);
-  semicolonStored = semicolonStored || semicolon;
   file.readIndex += n;
   line.length += n;
-  return n > 0;
+  return n;
+}
+
+// A tab: blanks up to the next multiple of 8, within the line's room.
+void ExpandTab(LineBuffer& line) {
+  const std::size_t stop = std::min((line.length | 7) + 1, kLineTextRoom);
+  if (line.length + 8 <= line.chars.size()) {
+    std::memset(line.chars.data() + line.length, ' ', 8);  // those past the stop do not count
+  } else {
+    std::fill(line.chars.begin() + static_cast<std::ptrdiff_t>(line.length),
+              line.chars.begin() + static_cast<std::ptrdiff_t>(stop), ' ');
+  }
+  line.length = stop;
+}
+
+// Whether the line holds a ';': the rest of an overlong line is a comment.
+bool HoldsSemicolon(const LineBuffer& line) {
+  return std::find(line.chars.begin(), line.chars.begin() + static_cast<std::ptrdiff_t>(line.length), ';') !=
+         line.chars.begin() + static_cast<std::ptrdiff_t>(line.length);
 }
 
 }  // namespace
+
+void RecordDigest::Take(const Record& record, std::size_t fill) {
+  ++records;
+  std::uint64_t products = fill;  // pairs of words, each word with its key, multiplied
+  std::uint64_t turns = fill;     // every word, turned in
+  if (fill > 0) {  // a record with data is completed with NUL bytes
+    for (std::size_t pair = 0; pair < kRecordSize / 16; ++pair) {
+      const std::uint64_t first = LoadWord(record.data() + 16 * pair);
+      const std::uint64_t second = LoadWord(record.data() + 16 * pair + 8);
+      products += (first + kDigestKeys[2 * pair]) * (second + kDigestKeys[2 * pair + 1]);
+      turns = std::rotl(std::rotl(turns, 7) ^ first, 7) ^ second;
+    }
+  }
+  low = Mix(low, products);
+  high = Mix(high, turns);
+}
+
+RecordDigest DigestOf(OsServices& os, FileHandle& file, std::uint32_t records) {
+  RecordDigest digest;
+  Record record{};
+  file.record = 0;
+  while (digest.records < records) digest.Take(record, os.FileReadNext(file, record));
+  return digest;
+}
 
 void SourceFile::Rewind() {
   readIndex = kRecordSize;
@@ -102,12 +156,15 @@ void SourceFile::Rewind() {
   finished = false;
   lineNumber = 0;
   terminatorWasCr = false;
+  taken = RecordDigest{};
 }
 
-void SourceReader::StartPass() {
+void SourceReader::StartPass(bool digestSource) {
   main.Rewind();
+  main.digested = digestSource;
   includes.clear();
   lineDepth = 0;
+  includesAsked = 0;
 }
 
 bool SourceReader::AtEnd() const {
@@ -128,7 +185,6 @@ void ReadLine(SourceReader& reader, OsServices& os, ErrorState& errors) {
   LineBuffer& line = reader.line;
   line.length = 0;
   ++file.lineNumber;
-  bool semicolonStored = false;
   bool afterCarriageReturn = file.terminatorWasCr;
   int terminator = kNoData;
 
@@ -136,20 +192,24 @@ void ReadLine(SourceReader& reader, OsServices& os, ErrorState& errors) {
     if (line.length == kLineTextRoom) {
       bool lost = false;
       terminator = SkipRestOfLine(file, os, lost);
-      if (lost && !semicolonStored) RecordError(errors, ErrorLetter::kLineTooLong);
+      if (lost && !HoldsSemicolon(line)) RecordError(errors, ErrorLetter::kLineTooLong);
       break;
     }
-    if (CopyPlainRun(file, line, semicolonStored)) {
-      afterCarriageReturn = false;
-      continue;
+    if (!FillRecord(file, os)) {  // the end of the data ends the line as LF does
+      terminator = kLineFeed;
+      break;
     }
-    const int c = NextSourceChar(file, os);
+    if (CopyPlainRun(file, line) > 0) {
+      afterCarriageReturn = false;
+      if (line.length == kLineTextRoom || file.readIndex == file.recordFill) continue;
+    }
+    const std::uint8_t c = file.record[file.readIndex++];  // not plain
     if (c == kLineFeed && afterCarriageReturn) {  // CR CR LF: the LF follows a CR
       afterCarriageReturn = false;
       continue;
     }
     afterCarriageReturn = false;
-    if (c == kNoData || c == kLineFeed) {  // a bare LF ends the line as CR LF does
+    if (c == kLineFeed) {  // a bare LF ends the line as CR LF does
       terminator = kLineFeed;
       break;
     }
@@ -158,9 +218,7 @@ void ReadLine(SourceReader& reader, OsServices& os, ErrorState& errors) {
       break;
     }
     if (c == kTab) {
-      do {
-        line.chars[line.length++] = ' ';
-      } while (line.length % 8 != 0 && line.length < kLineTextRoom);
+      ExpandTab(line);
       continue;
     }
     if (c == 0 || c == kDelete) continue;
@@ -168,7 +226,6 @@ void ReadLine(SourceReader& reader, OsServices& os, ErrorState& errors) {
       RecordError(errors, ErrorLetter::kIllegalCharacter);
       continue;
     }
-    if (c == ';') semicolonStored = true;
     line.chars[line.length++] = static_cast<std::uint8_t>(c);
   }
   EndLineText(line, terminator);
@@ -177,6 +234,7 @@ void ReadLine(SourceReader& reader, OsServices& os, ErrorState& errors) {
 }
 
 ErrorLetter BeginInclude(SourceReader& reader, OsServices& os, std::string_view path) {
+  ++reader.includesAsked;
   SourceFile include;
   if (!os.FileOpenBeside(include.handle, reader.LineOrigin().handle, path)) return ErrorLetter::kInclude;
   const std::string identity = os.FileIdentity(include.handle);

@@ -15,6 +15,24 @@ namespace trevanik {
 
 inline constexpr std::size_t kMostIncludeDepth = 16;  // include files within include files
 
+// What a pass took from a file: the records it asked for and a digest of
+// their contents (128 bits, so that two different readings of a file
+// practically never agree). Two passes that took equal digests from the
+// source were given the same characters.
+struct RecordDigest {
+  std::uint32_t records = 0;  // FileReadNext calls, the last one with no data included
+  std::uint64_t low = 0;
+  std::uint64_t high = 0;
+
+  // Adds one record as FileReadNext delivered it: `fill` bytes of data.
+  void Take(const Record& record, std::size_t fill);
+  bool operator==(const RecordDigest&) const = default;
+};
+
+// Reads the first `records` records of `file` afresh, from record 0, and
+// answers their digest; the file's position is left behind them.
+RecordDigest DigestOf(OsServices& os, FileHandle& file, std::uint32_t records);
+
 // One file being read: its handle, the record in hand and its lines so far.
 struct SourceFile {
   FileHandle handle;
@@ -26,6 +44,8 @@ struct SourceFile {
   bool finished = false;                // no line follows the one read last
   std::uint32_t lineNumber = 0;         // 1-based number of the line read last
   bool terminatorWasCr = false;         // the last line's CR was followed by a CR
+  bool digested = false;                // its records go into `taken`
+  RecordDigest taken;                   // the records read since the rewind
 
   // Marks the record used up and the line count 0, so that the next
   // character read fetches the file's record 0.
@@ -38,9 +58,11 @@ struct SourceReader {
   SourceFile main;                   // opened by the dialogue, again for every pass
   std::vector<SourceFile> includes;  // the files being included, the innermost last
   std::size_t lineDepth = 0;         // how deep in the includes the line in hand was read
+  std::uint32_t includesAsked = 0;   // $INCLUDE lines of the pass, also those that failed
   LineBuffer line;
 
-  void StartPass();
+  // `digestSource`: the digest of the source's records is kept.
+  void StartPass(bool digestSource = false);
   // The file the line in hand came from.
   const SourceFile& LineOrigin() const { return lineDepth == 0 ? main : includes[lineDepth - 1]; }
   // Whether no line follows: every include finished, and the source too.

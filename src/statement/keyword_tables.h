@@ -1,7 +1,8 @@
 // keyword_tables.h - the mnemonic and reserved operand name tables
 //
-// Both tables are grouped by name length, shortest first, and searched with
-// SearchKeywordTable. Within a group the entries keep their stored order.
+// Both tables are grouped by name length, shortest first, as
+// SearchKeywordTable searches them; within a group the entries keep their
+// stored order. The look-ups go through a perfect-hash index over each.
 #pragma once
 
 #include <array>
@@ -114,12 +115,13 @@ inline constexpr std::array<KeywordEntry<2>, 57> kMnemonicTable{{
     {"LCALL", {instruction_class::kLongJump,     0x12}},
 }};
 inline constexpr std::size_t kLongestMnemonic = 5;
+inline constexpr KeywordIndex kMnemonicIndex{kMnemonicTable};
 
 // The {InstructionClass, BaseOpcode} of the mnemonic or directive `name`, or
 // nullptr.
 inline const std::array<std::uint8_t, 2>* MnemonicOf(const NameBuffer& name) {
   if (name.length > kLongestMnemonic) return nullptr;
-  return SearchKeywordTable<2>(kMnemonicTable, name);
+  return kMnemonicIndex.Find(name);
 }
 
 // OperandNameTable: name, {OperandCode}.
@@ -138,11 +140,12 @@ inline constexpr std::array<KeywordEntry<1>, 12> kOperandNameTable{{
     {"DPTR", {operand_code::kDptr}},
 }};
 inline constexpr std::size_t kLongestOperandName = 4;
+inline constexpr KeywordIndex kOperandNameIndex{kOperandNameTable};
 
 // The OperandCode of the reserved operand name `name`, or nullptr.
 inline const std::array<std::uint8_t, 1>* OperandNameOf(const NameBuffer& name) {
   if (name.length > kLongestOperandName) return nullptr;
-  return SearchKeywordTable<1>(kOperandNameTable, name);
+  return kOperandNameIndex.Find(name);
 }
 
 }  // namespace trevanik

@@ -31,6 +31,7 @@ bool IsOperatorCharacter(std::uint8_t c) {
 std::size_t ScanOperand(const LineBuffer& line, const std::size_t start) {
   QuoteTracker quotes;
   for (std::size_t p = start;; ++p) {
+    while (!IsFieldBreak(line.chars[p])) ++p;  // none of these ends the operand or opens a quote
     const std::uint8_t c = line.chars[p];
     if (c == kCarriageReturn) return p;
     if (!quotes.Inside()) {
@@ -54,18 +55,12 @@ std::size_t ScanOperand(const LineBuffer& line, const std::size_t start) {
 // The code of the reserved operand name the operand begins with, if any;
 // `runEnd` is the position after the run of name characters.
 const std::array<std::uint8_t, 1>* ReservedNameAt(const LineBuffer& line, std::size_t start, std::size_t& runEnd) {
-  NameBuffer name;
+  KeywordKeyBuilder word;
   std::size_t p = start;
-  while (name.length <= kLongestOperandName && IsNameCharacter(line.chars[p])) {
-    if (name.length < kLongestOperandName) {
-      name.chars[name.length] = static_cast<char>(FoldUpper(line.chars[p]));
-    }
-    ++name.length;
-    ++p;
-  }
+  while (word.Length() <= kLongestOperandName && IsNameCharacter(line.chars[p])) word.Add(FoldUpper(line.chars[p++]));
   runEnd = p;
-  if (name.length == 0 || IsQuote(line.chars[p])) return nullptr;
-  return OperandNameOf(name);
+  if (word.Length() == 0 || IsQuote(line.chars[p])) return nullptr;
+  return kOperandNameIndex.Find(word.Key());
 }
 
 }  // namespace

@@ -80,7 +80,20 @@ struct Statement {
   bool firstFromRegisterEquate = false;   // the expression refers to a register equate
   bool secondFromRegisterEquate = false;
 
-  void StartLine() { *this = Statement{}; }
+  // Every field as before a line, the label's characters left as they are.
+  void StartLine() {
+    lineFlags = 0;
+    instructionClass = 0;
+    baseOpcode = 0;
+    labelName.length = 0;
+    parsePosition = 0;
+    cutPosition = kNoCut;
+    cutCharacter = 0;
+    movcOpcode = 0;
+    firstOperandCode = secondOperandCode = 0;
+    firstOperandValue = secondOperandValue = 0;
+    firstFromRegisterEquate = secondFromRegisterEquate = false;
+  }
   bool Flag(std::uint8_t bit) const { return (lineFlags & bit) != 0; }
   std::uint8_t Key() const { return PatternKey(firstOperandCode, secondOperandCode); }
   // A fresh operand record and prefix marks, as before a line.

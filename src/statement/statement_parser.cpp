@@ -11,22 +11,15 @@ namespace {
 constexpr std::uint8_t kMovcPc = 0x83;    // MOVC A,@A+PC
 constexpr std::uint8_t kMovcDptr = 0x93;  // MOVC A,@A+DPTR
 
-bool IsLetter(std::uint8_t c) {
-  const std::uint8_t f = FoldUpper(c);
-  return f >= 'A' && f <= 'Z';
-}
-
 bool EndsField(std::uint8_t c) { return c == ' ' || c == kCarriageReturn || c == ';'; }
 
 
 // Whether the word at `p` is EQU, SET, BIT or DATA, ended as a mnemonic is.
 bool IsDefinitionWordAt(const LineBuffer& line, std::size_t p) {
-  NameBuffer name;
-  while (IsNameCharacter(line.chars[p]) && name.length <= kLongestMnemonic) {
-    name.chars[name.length++] = static_cast<char>(FoldUpper(line.chars[p++]));
-  }
+  KeywordKeyBuilder word;
+  while (IsNameCharacter(line.chars[p]) && word.Length() <= kLongestMnemonic) word.Add(FoldUpper(line.chars[p++]));
   if (!EndsField(line.chars[p])) return false;
-  const auto* entry = MnemonicOf(name);
+  const auto* entry = kMnemonicIndex.Find(word.Key());
   return entry != nullptr &&
          ((*entry)[0] == instruction_class::kEquate || (*entry)[0] == instruction_class::kSet);
 }
@@ -59,16 +52,6 @@ std::uint8_t MovcOpcodeAt(const LineBuffer& line, std::size_t p) {
 
 }  // namespace
 
-std::size_t SkipBlanks(const LineBuffer& line, std::size_t position) {
-  while (line.chars[position] == ' ') ++position;
-  return position;
-}
-
-bool IsNameCharacter(unsigned char c) {
-  const std::uint8_t f = FoldUpper(c);
-  if (c >= 0x80) return f >= 'A' && f <= 'Z';
-  return f >= 0x30 && f <= 0x5F && f != ';';
-}
 
 // label-field -> [name [':']] ; a first-column name is a label, an indented
 // one only with a colon
@@ -80,7 +63,7 @@ bool ReadLabelField(const LineBuffer& line, Statement& statement, ErrorState& er
     statement.lineFlags |= line_flag::kNoStatement;
     return false;
   }
-  if (!IsLetter(first)) {
+  if (!IsLetterCharacter(first)) {
     RecordError(errors, ErrorLetter::kSyntax);
     return false;
   }
@@ -95,7 +78,7 @@ bool ReadLabelField(const LineBuffer& line, Statement& statement, ErrorState& er
                                  : MnemonicOf(statement.labelName) != nullptr;
   if (mnemonic) {
     statement.labelName.length = 0;
-    statement.parsePosition = 0;
+    statement.parsePosition = start;  // where the mnemonic field begins
     return true;
   }
   if (!EndsField(line.chars[after])) {
@@ -118,19 +101,19 @@ bool ReadMnemonicField(const LineBuffer& line, Statement& statement, ErrorState&
     RecordError(errors, ErrorLetter::kSyntax);
     return false;
   }
-  NameBuffer name;
+  KeywordKeyBuilder word;
   while (IsNameCharacter(line.chars[p])) {
-    if (name.length == kLongestMnemonic) {
+    if (word.Length() == kLongestMnemonic) {
       RecordError(errors, ErrorLetter::kSyntax);
       return false;
     }
-    name.chars[name.length++] = static_cast<char>(FoldUpper(line.chars[p++]));
+    word.Add(FoldUpper(line.chars[p++]));
   }
   if (!EndsField(line.chars[p])) {
     RecordError(errors, ErrorLetter::kSyntax);
     return false;
   }
-  const auto* entry = MnemonicOf(name);
+  const auto* entry = kMnemonicIndex.Find(word.Key());
   if (entry == nullptr) {
     RecordError(errors, ErrorLetter::kSyntax);
     return false;

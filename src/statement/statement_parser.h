@@ -6,6 +6,7 @@
 
 #include <cstddef>
 
+#include "core/byte_words.h"
 #include "core/error_letter.h"
 #include "source/line_buffer.h"
 #include "statement/statement.h"
@@ -13,7 +14,15 @@
 namespace trevanik {
 
 // The first position at or after `position` that does not hold a blank.
-std::size_t SkipBlanks(const LineBuffer& line, std::size_t position);
+inline std::size_t SkipBlanks(const LineBuffer& line, std::size_t position) {
+  if (line.chars[position] != ' ') return position;  // mostly
+  for (; position + 8 <= line.chars.size(); position += 8) {  // eight at a time
+    const std::uint64_t other = BytesOtherThan(LoadWord(line.chars.data() + position), ' ');
+    if (other != 0) return position + FirstMarkedByte(other);
+  }
+  while (line.chars[position] == ' ') ++position;
+  return position;
+}
 
 // Follows the quotes of a field character by character: a quote opens a
 // quoted text that only the same quote closes (a doubled quote closes and
@@ -30,10 +39,6 @@ struct QuoteTracker {
     }
   }
 };
-
-// A character of a mnemonic or reserved name (digits, letters, ':' to '_'
-// but ';', and characters of 80H up that fold to a letter).
-bool IsNameCharacter(unsigned char c);
 
 // label-field: sets LabelName and ParsePosition, or NoStatement.
 bool ReadLabelField(const LineBuffer& line, Statement& statement, ErrorState& errors);

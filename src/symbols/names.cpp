@@ -5,22 +5,13 @@
 
 namespace trevanik {
 
-namespace {
-
-// Label characters after folding: letters, digits, '?' and '_'.
-bool IsLabelCharacter(std::uint8_t c) {
-  const std::uint8_t f = FoldUpper(c);
-  return (f >= 'A' && f <= 'Z') || (f >= '0' && f <= '9') || f == '?' || f == '_';
-}
-
-}  // namespace
-
 std::size_t ReadName(const LineBuffer& line, std::size_t position, NameBuffer& name) {
-  name.length = 0;
-  name.chars[name.length++] = static_cast<char>(FoldUpper(line.chars[position++]));
+  std::size_t length = 0;
+  name.chars[length++] = static_cast<char>(FoldUpper(line.chars[position++]));
   while (position < line.chars.size() && IsLabelCharacter(line.chars[position])) {
-    name.chars[name.length++] = static_cast<char>(FoldUpper(line.chars[position++]));
+    name.chars[length++] = static_cast<char>(FoldUpper(line.chars[position++]));
   }
+  name.length = static_cast<std::uint8_t>(length);
   return position;
 }
 

@@ -12,10 +12,11 @@ namespace trevanik {
 
 // A name's characters folded to upper case, every one significant (a name
 // is as long as its line allows). Also the LabelName of a statement
-// (length 0: no label).
+// (length 0: no label). Only the first `length` characters are ever read,
+// so a new buffer leaves the others as they come.
 struct NameBuffer {
   std::uint8_t length = 0;
-  std::array<char, kLineTextRoom + 2> chars{};  // as many as a LineBuffer holds
+  std::array<char, kLineTextRoom + 2> chars;  // as many as a LineBuffer holds
 
   std::string_view View() const { return {chars.data(), length}; }
 };

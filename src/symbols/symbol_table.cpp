@@ -2,6 +2,7 @@
 #include "symbols/symbol_table.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "symbols/predefined_symbols.h"
 
@@ -11,15 +12,30 @@ namespace {
 
 constexpr std::size_t kFirstIndexSize = 256;  // a power of two
 
-// FNV-1a over the name's characters.
-std::size_t HashOf(std::string_view name) {
-  std::uint64_t h = 0xCBF29CE484222325ULL;
-  for (const char c : name) {
-    h ^= static_cast<std::uint8_t>(c);
-    h *= 0x100000001B3ULL;
+// A hash of the name, eight characters at a time.
+std::uint64_t HashOf(std::string_view name) {
+  std::uint64_t h = 0x9E3779B97F4A7C15ULL * (name.size() + 1);
+  std::size_t at = 0;
+  for (; at + 8 <= name.size(); at += 8) {
+    std::uint64_t word = 0;
+    std::memcpy(&word, name.data() + at, sizeof word);
+    h = (h ^ word) * 0xFF51AFD7ED558CCDULL;
+    h ^= h >> 32;
   }
-  return static_cast<std::size_t>(h ^ (h >> 29));
+  std::uint64_t tail = 0;
+  for (std::size_t shift = 0; at < name.size(); ++at, shift += 8) {
+    tail |= static_cast<std::uint64_t>(static_cast<std::uint8_t>(name[at])) << shift;
+  }
+  h = (h ^ tail) * 0xC4CEB9FE1A85EC53ULL;
+  return h ^ (h >> 29);
 }
+
+// An index slot: the entry number + 1 in the low half (0: empty), the
+// high half of the name's hash above it, compared before the name.
+constexpr std::uint64_t SlotValue(std::size_t entry, std::uint64_t hash) {
+  return (hash & 0xFFFFFFFF00000000ULL) | (entry + 1);
+}
+constexpr std::size_t EntryOf(std::uint64_t slot) { return static_cast<std::size_t>(slot & 0xFFFFFFFFU) - 1; }
 
 }  // namespace
 
@@ -30,7 +46,8 @@ void SymbolTable::Reset(Chip chip) {
   index_.assign(kFirstIndexSize, 0);
   const auto predefine = [this](const PredefinedSymbol& symbol) {
     entries_.push_back({std::string(symbol.name), SymbolData{symbol.value, symbol_flag::kUnreferencedMark, false, true}});
-    index_[SlotOf(symbol.name, HashOf(symbol.name))] = static_cast<std::uint32_t>(entries_.size());
+    const std::uint64_t hash = HashOf(symbol.name);
+    index_[SlotOf(symbol.name, hash)] = SlotValue(entries_.size() - 1, hash);
   };
   if (chip == Chip::kNone) return;
   for (const PredefinedSymbol& symbol : kPredefinedSymbols) predefine(symbol);
@@ -39,11 +56,13 @@ void SymbolTable::Reset(Chip chip) {
   }
 }
 
-std::size_t SymbolTable::SlotOf(std::string_view name, std::size_t hash) const {
+std::size_t SymbolTable::SlotOf(std::string_view name, std::uint64_t hash) const {
   const std::size_t mask = index_.size() - 1;
-  for (std::size_t slot = hash & mask;; slot = (slot + 1) & mask) {
-    const std::uint32_t entry = index_[slot];
-    if (entry == 0 || entries_[entry - 1].name == name) return slot;
+  const std::uint64_t tag = SlotValue(0, hash) & 0xFFFFFFFF00000000ULL;
+  for (std::size_t slot = static_cast<std::size_t>(hash) & mask;; slot = (slot + 1) & mask) {
+    const std::uint64_t value = index_[slot];
+    if (value == 0) return slot;
+    if ((value & 0xFFFFFFFF00000000ULL) == tag && entries_[EntryOf(value)].name == name) return slot;
   }
 }
 
@@ -51,40 +70,66 @@ void SymbolTable::GrowIndex() {
   index_.assign(index_.size() * 2, 0);
   for (std::size_t i = 0; i < entries_.size(); ++i) {
     const std::string& name = entries_[i].name;
-    index_[SlotOf(name, HashOf(name))] = static_cast<std::uint32_t>(i + 1);
+    const std::uint64_t hash = HashOf(name);
+    index_[SlotOf(name, hash)] = SlotValue(i, hash);
   }
 }
 
 SymbolData* SymbolTable::Find(std::string_view name) {
-  const std::uint32_t entry = index_[SlotOf(name, HashOf(name))];
-  return entry == 0 ? nullptr : &entries_[entry - 1].data;
+  const std::uint64_t slot = index_[SlotOf(name, HashOf(name))];
+  return slot == 0 ? nullptr : &entries_[EntryOf(slot)].data;
 }
 
 const SymbolData* SymbolTable::Find(std::string_view name) const {
-  const std::uint32_t entry = index_[SlotOf(name, HashOf(name))];
-  return entry == 0 ? nullptr : &entries_[entry - 1].data;
+  const std::uint64_t slot = index_[SlotOf(name, HashOf(name))];
+  return slot == 0 ? nullptr : &entries_[EntryOf(slot)].data;
 }
 
 SymbolData& SymbolTable::Insert(const NameBuffer& name, SymbolData data) {
   if ((entries_.size() + 1) * 2 > index_.size()) GrowIndex();  // at most half full
-  entries_.push_back({std::string(name.View()), data});
-  index_[SlotOf(name.View(), HashOf(name.View()))] = static_cast<std::uint32_t>(entries_.size());
-  return entries_.back().data;
+  Entry& entry = entries_.push_back({std::string(name.View()), data});
+  const std::uint64_t hash = HashOf(name.View());
+  index_[SlotOf(name.View(), hash)] = SlotValue(entries_.size() - 1, hash);
+  return entry.data;
 }
 
 std::vector<const SymbolTable::Entry*> SymbolTable::InOrder() const {
+  // std::string compares its characters as unsigned bytes, a prefix first;
+  // the first sixteen as two numbers compare so too (a name holds no NUL),
+  // and only names that share them are compared in full.
+  struct Keyed {
+    std::uint64_t first;
+    std::uint64_t second;
+    const Entry* entry;
+  };
+  const auto keyOf = [](const std::string& name, std::size_t from) {
+    std::uint64_t key = 0;
+    for (std::size_t at = from; at < from + 8; ++at) {
+      key = key << 8 | (at < name.size() ? static_cast<std::uint8_t>(name[at]) : 0);
+    }
+    return key;
+  };
+  std::vector<Keyed> keyed;
+  keyed.reserve(entries_.size());
+  for (std::size_t i = 0; i < entries_.size(); ++i) {
+    const std::string& name = entries_[i].name;
+    keyed.push_back({keyOf(name, 0), keyOf(name, 8), &entries_[i]});
+  }
+  std::sort(keyed.begin(), keyed.end(), [](const Keyed& a, const Keyed& b) {
+    if (a.first != b.first) return a.first < b.first;
+    if (a.second != b.second) return a.second < b.second;
+    return a.entry->name < b.entry->name;
+  });
   std::vector<const Entry*> ordered;
-  ordered.reserve(entries_.size());
-  for (const Entry& entry : entries_) ordered.push_back(&entry);
-  // std::string compares its characters as unsigned bytes, a prefix first.
-  std::sort(ordered.begin(), ordered.end(), [](const Entry* a, const Entry* b) { return a->name < b->name; });
+  ordered.reserve(keyed.size());
+  for (const Keyed& k : keyed) ordered.push_back(k.entry);
   return ordered;
 }
 
 std::vector<SymbolData> SymbolTable::State() const {
   std::vector<SymbolData> state;
   state.reserve(entries_.size());
-  for (const Entry& entry : entries_) state.push_back(entry.data);
+  for (std::size_t i = 0; i < entries_.size(); ++i) state.push_back(entries_[i].data);
   return state;
 }
 

@@ -3,9 +3,10 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <deque>
+#include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "symbols/names.h"
@@ -82,11 +83,35 @@ class SymbolTable {
 
  private:
   // The index slot that holds the name, or the empty slot where it belongs.
-  std::size_t SlotOf(std::string_view name, std::size_t hash) const;
+  std::size_t SlotOf(std::string_view name, std::uint64_t hash) const;
   void GrowIndex();
 
-  std::deque<Entry> entries_;         // in the order of insertion
-  std::vector<std::uint32_t> index_;  // open addressing: entry number + 1; 0 is empty
+  // The entries in the order of insertion, in blocks that never move.
+  class Entries {
+   public:
+    std::size_t size() const { return count_; }
+    Entry& operator[](std::size_t i) { return blocks_[i >> kBlockBits][i & kBlockMask]; }
+    const Entry& operator[](std::size_t i) const { return blocks_[i >> kBlockBits][i & kBlockMask]; }
+    Entry& push_back(Entry entry) {
+      if ((count_ >> kBlockBits) == blocks_.size()) blocks_.push_back(std::make_unique<Entry[]>(kBlockMask + 1));
+      Entry& slot = (*this)[count_++];
+      slot = std::move(entry);
+      return slot;
+    }
+    void clear() {
+      blocks_.clear();
+      count_ = 0;
+    }
+
+   private:
+    static constexpr std::size_t kBlockBits = 9;  // 512 entries a block
+    static constexpr std::size_t kBlockMask = (std::size_t{1} << kBlockBits) - 1;
+    std::vector<std::unique_ptr<Entry[]>> blocks_;
+    std::size_t count_ = 0;
+  };
+
+  Entries entries_;
+  std::vector<std::uint64_t> index_;  // open addressing: entry number + 1 and a part of the hash; 0 is empty
 };
 
 }  // namespace trevanik

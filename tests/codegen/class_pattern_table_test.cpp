@@ -60,6 +60,7 @@ TEST(ClassPatternTable, EveryClassHasExactlyItsKeys) {
     SCOPED_TRACE("class " + std::to_string(list.instructionClass));
     for (int key = 0; key < 256; ++key) {
       const PatternEntry* row = FindPattern(list.instructionClass, static_cast<std::uint8_t>(key));
+      ASSERT_EQ(row, SearchPattern(list.instructionClass, static_cast<std::uint8_t>(key))) << key;  // the index
       const bool listed = std::find(list.keys.begin(), list.keys.end(), key) != list.keys.end();
       if (list.anyKey) {
         ASSERT_NE(row, nullptr) << key;

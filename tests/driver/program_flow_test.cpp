@@ -382,13 +382,14 @@ TEST(ProgramFlow, OutputThatCannotBeCreatedLeavesTheOldFileAlone) {
 INSTANTIATE_TEST_SUITE_P(ProgramFlow, WriteFailure, ::testing::ValuesIn(kWriteFailures),
                          testing::NameBy<&WriteFailureCase::name>{});
 
-// --- A source that goes away between passes ---
+// --- A source that goes away or changes between passes ---
 
-// Passes everything to a MemoryOs, and deletes the source when it has
-// been closed `closes` times.
-class VanishingSourceOs final : public OsServices {
+// Passes everything to a MemoryOs and, after each close of a file, lets
+// the test change the host's files.
+class ClosingHookOs final : public OsServices {
  public:
-  VanishingSourceOs(MemoryOs& inner, int closes) : inner_(inner), closesLeft_(closes) {}
+  using Hook = std::function<void(MemoryOs& host, const FileHandle& closed)>;
+  ClosingHookOs(MemoryOs& inner, Hook afterClose) : inner_(inner), afterClose_(std::move(afterClose)) {}
 
   void ConsoleOut(char c) override { inner_.ConsoleOut(c); }
   void ConsoleText(std::string_view text) override { inner_.ConsoleText(text); }
@@ -403,13 +404,10 @@ class VanishingSourceOs final : public OsServices {
   std::size_t FileReadNext(FileHandle& file, Record& buffer) override { return inner_.FileReadNext(file, buffer); }
   bool FileWriteNext(FileHandle& file, const Record& buffer) override { return inner_.FileWriteNext(file, buffer); }
   bool FileClose(FileHandle& file) override {
-    const bool source = std::string(file.type.data(), file.type.size()) == "H51";
-    const bool closed = inner_.FileClose(file);
-    if (source && --closesLeft_ == 0) {
-      FileHandle gone = file;
-      inner_.FileDelete(gone);
-    }
-    return closed;
+    const FileHandle closed = file;
+    const bool result = inner_.FileClose(file);
+    afterClose_(inner_, closed);
+    return result;
   }
   void FileDelete(FileHandle& file) override { inner_.FileDelete(file); }
   bool FileOpenBeside(FileHandle& file, const FileHandle& base, std::string_view path) override {
@@ -431,8 +429,10 @@ class VanishingSourceOs final : public OsServices {
 
  private:
   MemoryOs& inner_;
-  int closesLeft_;
+  Hook afterClose_;
 };
+
+bool IsSource(const FileHandle& file) { return std::string_view(file.type.data(), file.type.size()) == "H51"; }
 
 struct VanishCase {
   const char* typed;
@@ -455,7 +455,12 @@ TEST_P(VanishingSource, ReadsAsEmptyAndDeletesThePassOutput) {
   MemoryOs memory;
   memory.AddFile(0, "PROG.H51", kThreeLines);
   memory.TypeKeys(std::string("PROG") + c.typed + "\r");
-  VanishingSourceOs os(memory, c.closes);
+  int closesLeft = c.closes;
+  ClosingHookOs os(memory, [&closesLeft](MemoryOs& host, const FileHandle& closed) {
+    if (!IsSource(closed) || --closesLeft != 0) return;
+    FileHandle gone = closed;
+    host.FileDelete(gone);
+  });
   EXPECT_EQ(RunAssembler(os), kExitAborted);
   const std::string& console = memory.Console();
   EXPECT_TRUE(std::string_view(console).ends_with(kAssembling + c.shown)) << console;
@@ -466,6 +471,80 @@ TEST_P(VanishingSource, ReadsAsEmptyAndDeletesThePassOutput) {
 
 INSTANTIATE_TEST_SUITE_P(ProgramFlow, VanishingSource, ::testing::ValuesIn(kVanishCases),
                          testing::NameBy<&VanishCase::typed>{});
+
+// Pass 3 lists what the source holds when pass 3 reads it, assembled with
+// the symbols of pass 2: the same listing and console as a run on the
+// changed files from the start (their symbols are the same), the HEX file
+// of the files before.
+struct ChangeCase {
+  const char* name;
+  std::string before;  // PROG.H51 in passes 1 and 2
+  std::string after;   // from pass 3 on
+  std::string includeBefore;  // PART.INC, when the source includes it
+  std::string includeAfter;
+  const char* typed;
+};
+
+const std::string kCommentLines = [] {
+  std::string lines;
+  for (int i = 0; i < 40; ++i) lines += "; a comment line that fills the first records\r\n";
+  return lines;
+}();
+
+const ChangeCase kChangeCases[] = {
+    {"AnOperand", "X EQU 1\r\n\tMOV A,#X\r\n\tEND\r\n", "X EQU 1\r\n\tMOV A,#2\r\n\tEND\r\n", "", "", ""},
+    {"ALineAdded", "\tNOP\r\n\tEND\r\n", "\tNOP\r\n\tNOP\r\n\tEND\r\n", "", "", ""},
+    {"ALineRemoved", "\tNOP\r\n\tNOP\r\n\tEND\r\n", "\tNOP\r\n\tEND\r\n", "", "", ""},
+    {"ALineMadeFaultyListingOff", "\tNOP\r\n\tEND\r\n", "\tNOQ\r\n\tEND\r\n", "", "", ".00Z"},
+    {"ALineMadeFaultyOnTheConsole", "\tNOP\r\n\tEND\r\n", "\tNOQ\r\n\tEND\r\n", "", "", ".00X"},
+    {"FarIntoTheFile", kCommentLines + "\tMOV A,#1\r\n\tEND\r\n", kCommentLines + "\tMOV A,#3\r\n\tEND\r\n", "", "",
+     ""},
+    {"OnlyTheLineEnds", "\tNOP\r\n\tEND\r\n", "\tNOP\n\tEND\n", "", "", ""},
+    {"TextAfterEnd", "\tNOP\r\n\tEND\r\n", "\tNOP\r\n\tEND\r\nnever read\r\n", "", "", ""},
+    {"TheIncludedFile", "$INCLUDE(PART.INC)\r\n\tEND\r\n", "$INCLUDE(PART.INC)\r\n\tEND\r\n", "\tMOV A,#1\r\n",
+     "\tMOV A,#2\r\n", ""},
+    {"TheIncludedFileGone", "$INCLUDE(PART.INC)\r\n\tEND\r\n", "$INCLUDE(PART.INC)\r\n\tEND\r\n", "\tNOP\r\n", "",
+     ".00Z"},
+};
+
+class ChangingSource : public ::testing::TestWithParam<ChangeCase> {};
+
+TEST_P(ChangingSource, PassThreeAssemblesWhatItReads) {
+  const ChangeCase& c = GetParam();
+  MemoryOs memory;
+  memory.AddFile(0, "PROG.H51", c.before);
+  if (!c.includeBefore.empty()) memory.AddFile(0, "PART.INC", c.includeBefore);
+  memory.TypeKeys(std::string("PROG") + c.typed + "\r");
+  int sourceCloses = 0;
+  ClosingHookOs os(memory, [&](MemoryOs& host, const FileHandle& closed) {
+    if (!IsSource(closed) || ++sourceCloses != 2) return;  // pass 2 is over
+    host.AddFile(0, "PROG.H51", c.after);
+    FileHandle part;
+    part.name = {'P', 'A', 'R', 'T', ' ', ' ', ' ', ' '};
+    part.type = {'I', 'N', 'C'};
+    if (c.includeAfter.empty()) {
+      host.FileDelete(part);
+    } else {
+      host.AddFile(0, "PART.INC", c.includeAfter);
+    }
+  });
+  const int status = RunAssembler(os);
+
+  const Flow fresh = RunFlow(c.after, c.typed, [&c](MemoryOs& host) {
+    if (!c.includeAfter.empty()) host.AddFile(0, "PART.INC", c.includeAfter);
+  });
+  const Flow old = RunFlow(c.before, c.typed, [&c](MemoryOs& host) {
+    if (!c.includeBefore.empty()) host.AddFile(0, "PART.INC", c.includeBefore);
+  });
+  EXPECT_EQ(status, fresh.status);
+  EXPECT_EQ(memory.Console(), fresh.Console());
+  EXPECT_EQ(memory.FileContents(0, "PROG.PRN"), fresh.os->FileContents(0, "PROG.PRN"));
+  EXPECT_EQ(memory.FileContents(0, "PROG.HEX"), old.os->FileContents(0, "PROG.HEX"));
+  EXPECT_EQ(sourceCloses, 3);
+}
+
+INSTANTIATE_TEST_SUITE_P(ProgramFlow, ChangingSource, ::testing::ValuesIn(kChangeCases),
+                         [](const ::testing::TestParamInfo<ChangeCase>& info) { return std::string(info.param.name); });
 
 // --- Batch use ---
 

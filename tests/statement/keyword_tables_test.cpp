@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "expression/operators.h"
 #include "statement/keyword_tables.h"
 #include "support/case_name.h"
 #include "support/harness.h"
@@ -95,6 +96,66 @@ TEST(OperandNameTable, FindsEveryReservedName) {
 TEST(OperandNameTable, ThreeLetterAndOtherNamesAreNotReserved) {
   for (const char* word : {"ACC", "DPT", "R8", "R01", "B", "PC", "DPTRX", "DPH", "AB1", "a", "r0", ""}) {
     EXPECT_EQ(SearchKeywordTable<1>(kOperandNameTable, Name(word)), nullptr) << '"' << word << '"';
+  }
+}
+
+// The index over a table finds what the search of the table finds: every
+// name, and nothing for the names near them (one character changed, left
+// out, added or doubled, prefixes, other lengths).
+template <std::size_t K, std::size_t N>
+void ExpectIndexAgreesWithSearch(const std::array<KeywordEntry<K>, N>& table, const KeywordIndex<K, N>& index) {
+  std::vector<std::string> names;
+  for (const KeywordEntry<K>& entry : table) {
+    const std::string name(entry.name);
+    ASSERT_EQ(index.Find(Name(name)), SearchKeywordTable<K>(table, Name(name))) << name;
+    ASSERT_NE(index.Find(Name(name)), nullptr) << name;
+    for (std::size_t at = 0; at <= name.size(); ++at) {
+      for (const char c : std::string_view("ABCDEHIJLMNOPQRSTUVXYZ0123456789?_@")) {
+        if (at < name.size()) names.push_back(name.substr(0, at) + c + name.substr(at + 1));  // changed
+        names.push_back(name.substr(0, at) + c + name.substr(at));                            // added
+      }
+      if (at < name.size()) names.push_back(name.substr(0, at) + name.substr(at + 1));  // left out
+      names.push_back(name.substr(0, at));                                                // a prefix
+    }
+    names.push_back(name + name);
+  }
+  for (const char* other : {"", "A", "AAAAAAA", "AAAAAAAA", "ACALLXYZ", "ENDIFENDIF", "\x01", "DPTR\x80"}) {
+    names.push_back(other);
+  }
+  for (const std::string& name : names) {
+    EXPECT_EQ(index.Find(Name(name)), SearchKeywordTable<K>(table, Name(name))) << '"' << name << '"';
+  }
+}
+
+TEST(KeywordIndex, AgreesWithTheSearchOfEveryTable) {
+  ExpectIndexAgreesWithSearch(kMnemonicTable, kMnemonicIndex);
+  ExpectIndexAgreesWithSearch(kOperandNameTable, kOperandNameIndex);
+  ExpectIndexAgreesWithSearch(kWordOperatorTable, kWordOperatorIndex);
+}
+
+TEST(KeywordIndex, KeysOfDifferentNamesDiffer) {
+  EXPECT_NE(KeywordKey("A", 1), KeywordKey("A\0", 2));  // the length is part of the key
+  EXPECT_NE(KeywordKey("AB", 2), KeywordKey("BA", 2));
+  EXPECT_EQ(KeywordKey("MOV", 3), KeywordKey("MOVX", 3));
+}
+
+// A key built character by character is the key of the name; a name of
+// more than 7 characters finds nothing.
+TEST(KeywordIndex, KeysBuiltAsTheNameIsRead) {
+  for (const std::string_view name : {"", "A", "MOV", "ENDIF", "ABCDEFG", "ABCDEFGH", "LCALLLCALL"}) {
+    KeywordKeyBuilder builder;
+    for (const char c : name) builder.Add(static_cast<std::uint8_t>(c));
+    EXPECT_EQ(builder.Length(), name.size());
+    if (name.size() <= kLongestIndexedKeyword) {
+      EXPECT_EQ(builder.Key(), KeywordKey(name.data(), name.size())) << name;
+    } else {
+      EXPECT_EQ(kMnemonicIndex.Find(builder.Key()), nullptr) << name;
+    }
+  }
+  for (const KeywordEntry<2>& entry : kMnemonicTable) {
+    KeywordKeyBuilder builder;
+    for (const char c : entry.name) builder.Add(static_cast<std::uint8_t>(c));
+    EXPECT_EQ(kMnemonicIndex.Find(builder.Key()), &entry.data) << entry.name;
   }
 }
 

@@ -1,0 +1,57 @@
+// line_results.cpp - what a run of pass 2 made of every line, kept so that pass 3 can list it without assembling again
+#include "driver/line_results.h"
+
+namespace trevanik {
+
+void LineResults::Start(std::size_t lines, std::size_t bytes) {
+  lines_.clear();
+  bytes_.clear();
+  lines_.reserve(lines);
+  bytes_.reserve(bytes);
+  source_ = RecordDigest{};
+  includes_ = 0;
+  finished_ = false;
+  faultyEnd_ = 0;
+  Rewind();
+}
+
+void LineResults::Add(const FinishedLine& line) {
+  LineResult result;
+  result.address = line.address;
+  result.byteCount = static_cast<std::uint16_t>(line.bytes.size());
+  result.letter = line.letter;
+  if (line.noStatement) result.marks |= line_mark::kNoStatement;
+  if (line.recordBreak) result.marks |= line_mark::kRecordBreak;
+  if (line.end) result.marks |= line_mark::kEnd;
+  if (line.listed) result.marks |= line_mark::kListed;
+  lines_.push_back(result);
+  if (line.letter != ErrorLetter::kNone) faultyEnd_ = lines_.size();
+  bytes_.insert(bytes_.end(), line.bytes.begin(), line.bytes.end());
+}
+
+void LineResults::Finish(const RecordDigest& source, std::uint32_t includes) {
+  source_ = source;
+  includes_ = includes;
+  finished_ = true;
+}
+
+void LineResults::Rewind() {
+  next_ = 0;
+  nextByte_ = 0;
+}
+
+FinishedLine LineResults::Next() {
+  const LineResult& result = lines_[next_++];
+  FinishedLine line;
+  line.address = result.address;
+  line.bytes = {bytes_.data() + nextByte_, result.byteCount};
+  nextByte_ += result.byteCount;
+  line.letter = result.letter;
+  line.noStatement = (result.marks & line_mark::kNoStatement) != 0;
+  line.recordBreak = (result.marks & line_mark::kRecordBreak) != 0;
+  line.end = (result.marks & line_mark::kEnd) != 0;
+  line.listed = (result.marks & line_mark::kListed) != 0;
+  return line;
+}
+
+}  // namespace trevanik

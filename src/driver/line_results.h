@@ -1,0 +1,69 @@
+// line_results.h - what a run of pass 2 made of every line, kept so that pass 3 can list it without assembling again
+//
+// Pass 3 assembles every line as the last run of pass 2 did when that run
+// ended with the symbol state it began with, the source has given pass 3
+// the same records, and no file was included: a line's result depends on
+// nothing else. Then pass 3 takes each line's address, bytes and letter
+// from here and only reads the source for the text it lists.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "core/error_letter.h"
+#include "core/line_record.h"
+#include "source/source_reader.h"
+
+namespace trevanik {
+
+// One line, as the output writers took it: 6 bytes, its object bytes apart.
+struct LineResult {
+  std::uint16_t address = 0;
+  std::uint16_t byteCount = 0;
+  ErrorLetter letter = ErrorLetter::kNone;
+  std::uint8_t marks = 0;  // line_mark bits
+};
+static_assert(sizeof(LineResult) == 6, "the benchmark's memory check counts 6 bytes a line");
+
+namespace line_mark {
+inline constexpr std::uint8_t kNoStatement = 0x01;
+inline constexpr std::uint8_t kRecordBreak = 0x02;
+inline constexpr std::uint8_t kEnd = 0x04;
+inline constexpr std::uint8_t kListed = 0x08;
+}  // namespace line_mark
+
+class LineResults {
+ public:
+  // Forgets the lines of the run before, keeping room for `lines` lines
+  // and `bytes` object bytes.
+  void Start(std::size_t lines, std::size_t bytes);
+  void Add(const FinishedLine& line);
+  // The run has ended at its END line, having read these records of the
+  // source and asked for `includes` include files.
+  void Finish(const RecordDigest& source, std::uint32_t includes);
+
+  // Whether the run can stand for pass 3: it ended at END and read the
+  // source alone; the caller checks the source and the symbol state.
+  bool Repeatable() const { return finished_ && includes_ == 0; }
+  const RecordDigest& SourceTaken() const { return source_; }
+
+  // Pass 3: the recorded lines in order, from the first.
+  void Rewind();
+  // Whether a line with an error letter is still to come.
+  bool FaultyLineAhead() const { return next_ < faultyEnd_; }
+  // The next line as it was recorded (the bytes stay valid until Start).
+  FinishedLine Next();
+
+ private:
+  std::vector<LineResult> lines_;
+  std::vector<std::uint8_t> bytes_;
+  RecordDigest source_;
+  std::uint32_t includes_ = 0;
+  bool finished_ = false;
+  std::size_t faultyEnd_ = 0;  // behind the last line with a letter
+  std::size_t next_ = 0;      // the line Next gives
+  std::size_t nextByte_ = 0;  // where its bytes begin
+};
+
+}  // namespace trevanik
