@@ -117,10 +117,21 @@ void ExpandTab(LineBuffer& line) {
   line.length = stop;
 }
 
-// Whether the line holds a ';': the rest of an overlong line is a comment.
-bool HoldsSemicolon(const LineBuffer& line) {
-  return std::find(line.chars.begin(), line.chars.begin() + static_cast<std::ptrdiff_t>(line.length), ';') !=
-         line.chars.begin() + static_cast<std::ptrdiff_t>(line.length);
+// Whether the kept text holds a comment, a ';' outside quotes: the rest of
+// an overlong line is then part of it. (A ';' in 'text' or "text" is text.)
+bool HoldsComment(const LineBuffer& line) {
+  std::uint8_t quote = 0;
+  for (std::size_t i = 0; i < line.length; ++i) {
+    const std::uint8_t c = line.chars[i];
+    if (quote != 0) {
+      if (c == quote) quote = 0;
+    } else if (IsQuote(c)) {
+      quote = c;
+    } else if (c == ';') {
+      return true;
+    }
+  }
+  return false;
 }
 
 }  // namespace
@@ -192,7 +203,7 @@ void ReadLine(SourceReader& reader, OsServices& os, ErrorState& errors) {
     if (line.length == kLineTextRoom) {
       bool lost = false;
       terminator = SkipRestOfLine(file, os, lost);
-      if (lost && !HoldsSemicolon(line)) RecordError(errors, ErrorLetter::kLineTooLong);
+      if (lost && !HoldsComment(line)) RecordError(errors, ErrorLetter::kLineTooLong);
       break;
     }
     if (!FillRecord(file, os)) {  // the end of the data ends the line as LF does
