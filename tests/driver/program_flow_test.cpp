@@ -496,6 +496,7 @@ const ChangeCase kChangeCases[] = {
     {"ALineAdded", "\tNOP\r\n\tEND\r\n", "\tNOP\r\n\tNOP\r\n\tEND\r\n", "", "", ""},
     {"ALineRemoved", "\tNOP\r\n\tNOP\r\n\tEND\r\n", "\tNOP\r\n\tEND\r\n", "", "", ""},
     {"ALineMadeFaultyListingOff", "\tNOP\r\n\tEND\r\n", "\tNOQ\r\n\tEND\r\n", "", "", ".00Z"},
+    {"ALaterLineMadeFaultyListingOff", "\tNOQ\r\n\tNOP\r\n\tEND\r\n", "\tNOQ\r\n\tNOQ\r\n\tEND\r\n", "", "", ".00Z"},
     {"ALineMadeFaultyOnTheConsole", "\tNOP\r\n\tEND\r\n", "\tNOQ\r\n\tEND\r\n", "", "", ".00X"},
     {"FarIntoTheFile", kCommentLines + "\tMOV A,#1\r\n\tEND\r\n", kCommentLines + "\tMOV A,#3\r\n\tEND\r\n", "", "",
      ""},
