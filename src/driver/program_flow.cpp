@@ -24,7 +24,6 @@ namespace trevanik {
 
 namespace {
 
-
 void CloseSource(RunContext& ctx) { CloseSources(ctx.source, ctx.os); }
 
 void CreateOutput(RunContext& ctx, std::string_view type, std::uint8_t drive) {
