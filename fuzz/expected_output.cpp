@@ -251,38 +251,32 @@ ObservedAssembly ObserveAssembly(std::string_view source, const IncludeFiles& in
     Require(os.FileOpen(file), "the observer cannot open PROG.H51");
     ctx.source.main.name = os.HostFileName(file, FilePlace::kSource);
 
-    ObservePass(ctx, 1, run.passes[0]);
-    os.FileClose(file);
-    if (!run.passes[0].endProcessed) {
-      run.abortedInPass = 1;
-      return run;
-    }
+    // One pass over the source, opened afresh; answers whether it reached END.
+    const auto observe = [&](std::uint8_t number) {
+      ObservedPass& pass = run.passes[number - 1];
+      pass = ObservedPass{};
+      if (number > 1) {
+        file.record = 0;
+        os.FileOpen(file);
+      }
+      ObservePass(ctx, number, pass);
+      os.FileClose(file);
+      if (!pass.endProcessed) run.abortedInPass = number;
+      return pass.endProcessed;
+    };
+
+    if (!observe(1)) return run;
     std::vector<SymbolData> start = ctx.symbols.State();
     while (!run.settled && run.pass2Runs < 16) {
       ++run.pass2Runs;
       run.beforePass2 = Snapshot(ctx.symbols);
-      run.passes[1] = ObservedPass{};
-      file.record = 0;
-      os.FileOpen(file);
-      ObservePass(ctx, 2, run.passes[1]);
-      os.FileClose(file);
-      if (!run.passes[1].endProcessed) {
-        run.abortedInPass = 2;
-        return run;
-      }
+      if (!observe(2)) return run;
       std::vector<SymbolData> end = ctx.symbols.State();
       run.settled = end == start;
       start = std::move(end);
     }
     run.beforePass3 = Snapshot(ctx.symbols);
-    file.record = 0;
-    os.FileOpen(file);
-    ObservePass(ctx, 3, run.passes[2]);
-    os.FileClose(file);
-    if (!run.passes[2].endProcessed) {
-      run.abortedInPass = 3;
-      return run;
-    }
+    if (!observe(3)) return run;
     run.afterPass3 = Snapshot(ctx.symbols);
   } catch (const ProgramEnd& end) {
     Require(false, "a line step ended the program", std::to_string(end.status));

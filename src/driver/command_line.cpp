@@ -91,16 +91,21 @@ int FatalError(std::string_view text) {
   return kExitAborted;
 }
 
-// Whether a batch argument names the source file itself rather than NAME.uuu.
-bool IsSourcePath(std::string_view argument) {
-  constexpr std::string_view kType = ".H51";
-  if (argument.find('/') != std::string_view::npos) return true;
-  if (argument.size() < kType.size()) return false;
-  const std::string_view type = argument.substr(argument.size() - kType.size());
-  for (std::size_t i = 0; i < kType.size(); ++i) {
-    if (FoldUpper(static_cast<std::uint8_t>(type[i])) != kType[i]) return false;
+constexpr std::string_view kSourceType = ".H51";
+
+// Whether a file name ends in .h51, in any case.
+bool EndsInSourceType(std::string_view name) {
+  if (name.size() < kSourceType.size()) return false;
+  const std::string_view type = name.substr(name.size() - kSourceType.size());
+  for (std::size_t i = 0; i < kSourceType.size(); ++i) {
+    if (FoldUpper(static_cast<std::uint8_t>(type[i])) != kSourceType[i]) return false;
   }
   return true;
+}
+
+// Whether a batch argument names the source file itself rather than NAME.uuu.
+bool IsSourcePath(std::string_view argument) {
+  return argument.find('/') != std::string_view::npos || EndsInSourceType(argument);
 }
 
 // A source named by its path: its directory, its file name, and the name the
@@ -117,9 +122,9 @@ std::optional<std::string> SplitSourcePath(const std::string& path, SourcePath& 
   split.directory = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
   split.fileName = slash == std::string::npos ? path : path.substr(slash + 1);
   split.name = split.fileName;
-  if (IsSourcePath(split.fileName) && split.fileName.size() >= 4) split.name.resize(split.fileName.size() - 4);
+  if (EndsInSourceType(split.fileName)) split.name.resize(split.fileName.size() - kSourceType.size());
   if (split.name.empty()) return "no file name";
-  if (split.name.size() > kNameLength) return "name longer than 8 characters";
+  if (split.name.size() > kNameLength) return std::string(kNameTooLong);
   if (split.name.find('.') != std::string::npos) {
     return split.name.size() < split.fileName.size() ? "a '.' in the name" : "a source file's name ends in .h51";
   }

@@ -92,7 +92,7 @@ void FileDialogue(RunContext& ctx, const RunSettings& settings) {
   for (; line.chars[p] != '.' && line.chars[p] != kCarriageReturn; ++p) {
     if (p == kNameLength) {
       ctx.os.ConsoleText("BAD FILENAME FORMAT\r\n");
-      ReportFatal(ctx, {}, "bad file name " + settings.typedLine.value_or("") + ": name longer than 8 characters");
+      ReportFatal(ctx, {}, "bad file name " + settings.typedLine.value_or("") + ": " + std::string(kNameTooLong));
       EndProgram(kExitAborted);
     }
     source.name[p] = static_cast<char>(line.chars[p]);

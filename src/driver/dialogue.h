@@ -21,6 +21,7 @@ struct AssemblyOptions {
 };
 
 inline constexpr std::size_t kNameLength = 8;  // characters of a file name at most, before its type
+inline constexpr std::string_view kNameTooLong = "name longer than 8 characters";  // why a longer one is bad
 
 inline constexpr std::uint8_t kNoFile = 'Z';
 inline constexpr std::uint8_t kToConsole = 'X';

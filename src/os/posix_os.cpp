@@ -156,7 +156,6 @@ std::optional<std::string> MatchInDirectory(const std::string& directory, const 
   return match;
 }
 
-
 // SOURCE_DATE_EPOCH as a moment in UTC, or else the local clock.
 std::tm Now() {
   std::tm moment{};
@@ -424,7 +423,7 @@ bool PosixOs::OpenForReading(FileHandle& file, const std::string& path) {
 // Drive 0 is the place's directory; drives 1 to 15 are its subdirectories
 // A to O (or a to o). None when the directory does not exist.
 std::optional<std::string> PosixOs::DriveDirectory(std::uint8_t drive, FilePlace place) const {
-  const std::string& root = place == FilePlace::kSource ? places_.sourceDirectory : places_.outputDirectory;
+  const std::string& root = RootOf(place);
   if (drive == 0) return root;
   if (drive >= kDriveCount) return std::nullopt;
   const char letter = DriveLetter(drive);
@@ -475,7 +474,7 @@ bool PosixOs::FileOpenBeside(FileHandle& file, const FileHandle& base, std::stri
     if (name.empty() || name == ".") continue;
     const std::optional<std::string> match = name == ".." ? name : MatchInDirectory(at, name);
     if (!match) return false;
-    at = at == "." ? *match : at == "/" ? "/" + *match : at + '/' + *match;
+    at = PathIn(at, *match);
   }
   return OpenForReading(file, at);
 }
@@ -594,10 +593,9 @@ std::string PosixOs::HostFileName(const FileHandle& file, FilePlace place) const
 
 std::string PosixOs::DriveDirectoryName(std::uint8_t drive, FilePlace place) const {
   const std::optional<std::string> directory = DriveDirectory(drive, place);
-  const std::string& root = place == FilePlace::kSource ? places_.sourceDirectory : places_.outputDirectory;
   const std::string shown = directory ? *directory
-                            : drive < kDriveCount ? PathIn(root, std::string(1, DriveLetter(drive)))
-                                                  : root;
+                            : drive < kDriveCount ? PathIn(RootOf(place), std::string(1, DriveLetter(drive)))
+                                                  : RootOf(place);
   if (shown == ".") return "./";
   return shown.back() == '/' ? shown : shown + '/';
 }

@@ -106,6 +106,10 @@ class PosixOs final : public OsServices {
   std::uint8_t TakeKey(bool echo);
   void FlushPrinter();
 
+  // Drive 0 of the sources or of the files made.
+  const std::string& RootOf(FilePlace place) const {
+    return place == FilePlace::kSource ? places_.sourceDirectory : places_.outputDirectory;
+  }
   // The directory of a drive, if it exists; the path of the file a handle
   // names there (as found on disk when it exists).
   std::optional<std::string> DriveDirectory(std::uint8_t drive, FilePlace place) const;
