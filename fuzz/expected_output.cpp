@@ -6,8 +6,8 @@
 #include <exception>
 #include <utility>
 
+#include "assembly/assembly.h"
 #include "driver/program_flow.h"
-#include "driver/run_context.h"
 #include "os/memory_os.h"
 
 namespace trevanik::fuzzing {
@@ -63,41 +63,49 @@ std::vector<ObservedSymbol> Snapshot(const SymbolTable& table) {
   return symbols;
 }
 
-// The line loop of one pass, without the per-line output and the keyboard.
-void ObservePass(RunContext& ctx, std::uint8_t passNumber, ObservedPass& pass) {
-  pass.ran = true;
-  ctx.driver.passNumber = passNumber;
-  StartPass(ctx);
-  ctx.source.main.handle.record = 0;
-  for (;;) {
-    StartLine(ctx);
-    ObservedLine line;
-    line.startAddress = ctx.emission.locationCounter;
-    ReadLine(ctx.source, ctx.os, ctx.errors);
-    const LineBuffer& buffer = ctx.source.line;
-    Require(buffer.length <= kLineTextRoom, "a line longer than the line buffer");
-    Require(buffer.chars[buffer.length] == kCarriageReturn, "a line not ended by CR in the buffer");
-    line.text.assign(buffer.chars.begin(), buffer.chars.begin() + static_cast<std::ptrdiff_t>(buffer.length));
-    line.sourceName = ctx.source.LineOrigin().name;
-    line.lineNumber = ctx.source.LineOrigin().lineNumber;
-    line.fromSource = ctx.source.lineDepth == 0;
-    ProcessStatement(ctx);
-    line.textRestored =
-        std::string_view(reinterpret_cast<const char*>(buffer.chars.data()), buffer.length) == line.text &&
-        buffer.chars[buffer.length] == kCarriageReturn;
-    line.Take(FinishLine(ctx));
-    const bool end = line.end;
-    if (end) pass.endAddress = line.lineAddress;
-    pass.lines.push_back(std::move(line));
-    if (end) {
-      pass.endProcessed = true;
-      break;
+// Records every pass and line of an assembly as the engine reports them.
+class PassRecorder final : public AssemblyObserver {
+ public:
+  explicit PassRecorder(ObservedAssembly& run) : run_(run) {}
+
+  void PassStarting(const PassInfo& info) override {
+    ObservedPass& pass = run_.passes[info.pass - 1];
+    pass = ObservedPass{};
+    pass.ran = true;
+    if (info.pass == 2) {
+      run_.pass2Runs = info.run;
+      run_.beforePass2 = Snapshot(info.symbols);
+    } else if (info.pass == 3) {
+      run_.beforePass3 = Snapshot(info.symbols);
     }
-    if (ctx.source.AtEnd()) break;
   }
-  pass.errorCount = ctx.errors.count;
-  CloseSources(ctx.source, ctx.os);
-}
+
+  void LineAssembled(const AssembledLine& assembled) override {
+    ObservedLine line;
+    line.text = std::string(assembled.text);
+    line.startAddress = assembled.startAddress;
+    line.sourceName = std::string(assembled.fileName);
+    line.lineNumber = assembled.lineNumber;
+    line.fromSource = assembled.fromRoot;
+    line.Take(assembled.line);
+    ObservedPass& pass = run_.passes[assembled.pass - 1];
+    if (line.end) pass.endAddress = line.lineAddress;
+    pass.lines.push_back(std::move(line));
+  }
+
+  void PassEnded(const PassInfo& info, bool endSeen, std::uint32_t errorCount) override {
+    ObservedPass& pass = run_.passes[info.pass - 1];
+    pass.endProcessed = endSeen;
+    pass.errorCount = errorCount;
+    if (!endSeen && run_.abortedInPass == 0) run_.abortedInPass = info.pass;
+    // The runs of pass 2 go on until one ends with the symbols it began with.
+    if (info.pass == 2) run_.settled = endSeen && Snapshot(info.symbols) == run_.beforePass2;
+    if (info.pass == 3) run_.afterPass3 = Snapshot(info.symbols);
+  }
+
+ private:
+  ObservedAssembly& run_;
+};
 
 // The listing as ListLine and the report build it.
 class ListingModel {
@@ -240,48 +248,18 @@ ObservedAssembly ObserveAssembly(std::string_view source, const IncludeFiles& in
   MemoryOs os;
   os.AddFile(0, "PROG.H51", source);
   for (const auto& [name, contents] : includes) os.AddFile(0, name, contents);
-  RunContext ctx(os);
   ObservedAssembly run;
+  AssemblyJob job;
+  job.source.name = {'P', 'R', 'O', 'G', ' ', ' ', ' ', ' '};
+  job.source.type = {'H', '5', '1'};
+  job.listing = ListingKind::kNone;
+  job.reusePass2 = false;  // pass 3 assembles every line itself
+  PassRecorder recorder(run);
   try {
-    ctx.symbols.Reset();
-    ctx.driver.options = AssemblyOptions{0, kNoFile, kNoFile};
-    FileHandle& file = ctx.source.main.handle;
-    file.name = {'P', 'R', 'O', 'G', ' ', ' ', ' ', ' '};
-    file.type = {'H', '5', '1'};
-    Require(os.FileOpen(file), "the observer cannot open PROG.H51");
-    ctx.source.main.name = os.HostFileName(file, FilePlace::kSource);
-
-    // One pass over the source, opened afresh; answers whether it reached END.
-    const auto observe = [&](std::uint8_t number) {
-      ObservedPass& pass = run.passes[number - 1];
-      pass = ObservedPass{};
-      if (number > 1) {
-        file.record = 0;
-        os.FileOpen(file);
-      }
-      ObservePass(ctx, number, pass);
-      os.FileClose(file);
-      if (!pass.endProcessed) run.abortedInPass = number;
-      return pass.endProcessed;
-    };
-
-    if (!observe(1)) return run;
-    std::vector<SymbolData> start = ctx.symbols.State();
-    while (!run.settled && run.pass2Runs < 16) {
-      ++run.pass2Runs;
-      run.beforePass2 = Snapshot(ctx.symbols);
-      if (!observe(2)) return run;
-      std::vector<SymbolData> end = ctx.symbols.State();
-      run.settled = end == start;
-      start = std::move(end);
-    }
-    run.beforePass3 = Snapshot(ctx.symbols);
-    if (!observe(3)) return run;
-    run.afterPass3 = Snapshot(ctx.symbols);
-  } catch (const ProgramEnd& end) {
-    Require(false, "a line step ended the program", std::to_string(end.status));
+    Assemble(os, job, &recorder);
+    Require(os.OpenFiles() == 0, "the engine left a file open");
   } catch (const std::exception& e) {
-    Require(false, "a line step threw", e.what());
+    Require(false, "the engine threw", e.what());
   }
   return run;
 }
@@ -396,7 +374,6 @@ void CheckPasses(const ObservedAssembly& run, std::string_view source) {
     std::uint32_t faulty = 0;
     std::uint32_t number = 0;
     for (const ObservedLine& line : pass.lines) {
-      Require(line.textRestored, "a statement left its line changed", line.text);
       if (line.fromSource) Require(line.lineNumber == ++number, "line numbers out of step");
       for (char c : line.text) {
         const auto u = static_cast<std::uint8_t>(c);

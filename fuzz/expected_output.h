@@ -24,7 +24,6 @@ namespace trevanik::fuzzing {
 // output writers, kept with its text and where the line began.
 struct ObservedLine {
   std::string text;              // the LineBuffer text as the reader delivered it
-  bool textRestored = true;      // the text after the statement equals `text`
   std::uint16_t startAddress = 0;  // LocationCounter when the line began
   std::string sourceName;          // the file the line came from, and its line there
   std::uint32_t lineNumber = 0;

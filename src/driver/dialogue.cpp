@@ -4,8 +4,7 @@
 #include <array>
 
 #include "core/chars.h"
-#include "core/run_end.h"
-#include "driver/run_context.h"
+#include "driver/program_flow.h"
 
 namespace trevanik {
 
@@ -54,23 +53,23 @@ bool TakeTypedChar(OsServices& os, TypedLine& line, std::uint8_t c, bool echo) {
   return false;
 }
 
-TypedLine ReadTypedLine(OsServices& os, const RunSettings& settings) {
-  TypedLine line;
+// The typed line; false when Control-C was typed instead.
+bool ReadTypedLine(OsServices& os, const RunSettings& settings, TypedLine& line) {
   if (settings.typedLine) {
     for (char c : *settings.typedLine) {
       const auto code = static_cast<std::uint8_t>(c);
-      if (TakeTypedChar(os, line, code == kLineFeed ? kCarriageReturn : code, false)) return line;
+      if (TakeTypedChar(os, line, code == kLineFeed ? kCarriageReturn : code, false)) return true;
     }
     TakeTypedChar(os, line, kCarriageReturn, false);
-    return line;
+    return true;
   }
   for (;;) {
     const std::uint8_t c = os.ConsoleInEcho();
-    if (c == kControlC) throw UserTermination{false};
+    if (c == kControlC) return false;
     if (TakeTypedChar(os, line, c, true)) break;
   }
   os.ConsoleText("\r\n");
-  return line;
+  return true;
 }
 
 // An option letter: Z (and for the listing X and Y) stay as they are, any
@@ -82,24 +81,25 @@ std::uint8_t OptionLetter(std::uint8_t c, bool listing) {
 
 }  // namespace
 
-void FileDialogue(RunContext& ctx, const RunSettings& settings) {
+DialogueEnd FileDialogue(DriverContext& ctx, const RunSettings& settings) {
   if (!settings.typedLine) ctx.os.ConsoleText(kBanner);
-  const TypedLine line = ReadTypedLine(ctx.os, settings);
+  TypedLine line;
+  if (!ReadTypedLine(ctx.os, settings, line)) return DialogueEnd::kTerminatedByUser;
 
-  FileHandle& source = ctx.source.main.handle;
+  FileHandle& source = ctx.source;
   source = FileHandle{};
   std::size_t p = 0;
   for (; line.chars[p] != '.' && line.chars[p] != kCarriageReturn; ++p) {
     if (p == kNameLength) {
       ctx.os.ConsoleText("BAD FILENAME FORMAT\r\n");
       ReportFatal(ctx, {}, "bad file name " + settings.typedLine.value_or("") + ": " + std::string(kNameTooLong));
-      EndProgram(kExitAborted);
+      return DialogueEnd::kBadName;
     }
     source.name[p] = static_cast<char>(line.chars[p]);
   }
   source.type = {'H', '5', '1'};
 
-  AssemblyOptions& options = ctx.driver.options;
+  AssemblyOptions& options = ctx.options;
   options = AssemblyOptions{};
   if (line.chars[p] == '.') {
     std::array<std::uint8_t, 3> letters{0, 0, 0};  // missing letters: the current drive
@@ -123,17 +123,31 @@ void FileDialogue(RunContext& ctx, const RunSettings& settings) {
                                            : std::string(": Z names no drive");
     }
     ReportFatal(ctx, {}, reason);
-    EndProgram(kExitAborted);
+    return DialogueEnd::kNoSource;
   }
-  ctx.source.main.name = ctx.os.HostFileName(source, FilePlace::kSource);
+  ctx.sourceName = ctx.os.HostFileName(source, FilePlace::kSource);
+  return DialogueEnd::kSourceChosen;
 }
 
-void ShowAssembling(RunContext& ctx) {
+void ShowAssembling(DriverContext& ctx) {
   ctx.os.ConsoleText("\r\nASSEMBLING PROGRAM ");
-  for (char c : ctx.source.main.handle.name) {
+  for (char c : ctx.source.name) {
     if (c != ' ') ctx.os.ConsoleOut(c);
   }
   ctx.os.ConsoleText(".H51\r\n");
+}
+
+void ReportFatal(DriverContext& ctx, std::string_view file, std::string_view message) {
+  if (!ctx.batch) return;
+  std::string text = "trevanik: ";
+  if (!file.empty()) {
+    text += file;
+    text += ": ";
+  }
+  text += "error: ";
+  text += message;
+  text += '\n';
+  ctx.os.DiagnosticText(text);
 }
 
 std::string DisplayName(const FileHandle& file) {

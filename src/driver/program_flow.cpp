@@ -1,354 +1,158 @@
-// program_flow.cpp - the three passes, the line loop and the ways out
+// program_flow.cpp - the program's life: the dialogue, the assembly, its console texts and the exit status
 #include "driver/program_flow.h"
 
 #include <string>
-#include <utility>
-#include <vector>
 
-#include "codegen/directives.h"
-#include "codegen/dispatch.h"
-#include "core/run_end.h"
-#include "driver/controls.h"
+#include "assembly/assembly.h"
 #include "driver/dialogue.h"
-#include "driver/run_context.h"
-#include "output/hex_writer.h"
-#include "output/listing_writer.h"
+#include "output/listing_target.h"
+#include "output/output_file.h"
 #include "output/report.h"
-#include "source/source_reader.h"
-#include "statement/control_line.h"
-#include "statement/keyword_tables.h"
-#include "statement/operands.h"
-#include "statement/statement_parser.h"
 
 namespace trevanik {
 
 namespace {
 
-void CloseSource(RunContext& ctx) { CloseSources(ctx.source, ctx.os); }
-
-void CreateOutput(RunContext& ctx, std::string_view type, std::uint8_t drive) {
-  if (!ctx.output.Create(ctx.os, OutputName(ctx.source.main.handle, type, drive))) throw OutputFailure{};
-}
-
-// The date and time of every summary of the run, read once.
-const SystemClockValue& Clock(RunContext& ctx) {
-  if (!ctx.driver.clock) ctx.driver.clock = ctx.os.SystemClock();
-  return *ctx.driver.clock;
-}
-
-// The faulty line, named by its file and its line there, in the form of a
-// compiler's error: "prog.h51:12: error: U Undefined symbol referenced".
-void ReportDiagnostic(RunContext& ctx) {
-  const SourceFile& origin = ctx.source.LineOrigin();
-  std::string text = origin.name;
-  text += ':';
-  text += std::to_string(origin.lineNumber);
-  text += ": error: ";
-  text += LetterOf(ctx.errors.letter);
-  text += ' ';
-  text += MessageOf(ctx.errors.letter);
-  text += '\n';
-  ctx.os.DiagnosticText(text);
-}
-
-// Whether this run of pass 2 writes the HEX file (with the option Z the
-// runs are silent: nothing written, nothing shown, no key looked at).
-bool WritesHexFile(const RunContext& ctx) { return ctx.driver.options.hexDestination != kNoFile; }
-
-// Pass 1 counts the lines and their bytes (the room pass 2 keeps); every
-// run of pass 2 records its lines for pass 3.
-void KeepLine(RunContext& ctx, const FinishedLine& line) {
-  if (ctx.driver.passNumber == 1) {
-    ++ctx.driver.linesRead;
-    ctx.driver.bytesMade += line.bytes.size();
-  } else if (ctx.driver.passNumber == 2) {
-    ctx.results.Add(line);
-  }
-}
-
-void WriteLineOutput(RunContext& ctx, const FinishedLine& line) {
-  switch (ctx.driver.passNumber) {
-    case 2:
-      if (WritesHexFile(ctx)) HexLineStep(line, ctx.hex, ctx.output);
-      break;
-    case 3:
-      if (ctx.listingTarget) {
-        ListLine(line, ctx.source.line, ctx.listing, *ctx.listingTarget);
-        if (line.end) EndListing(*ctx.listingTarget, ctx.listing, ctx.symbols, ctx.errors.count, Clock(ctx));
-      } else if (ctx.errors.LineFaulty()) {
-        ListingTarget console(ListingTarget::Kind::kConsole, ctx.os, ctx.output);
-        ShowFaultyLine(line, ctx.source.line, ctx.listing, console);
-      }
-      if (ctx.driver.batch && ctx.errors.LineFaulty()) ReportDiagnostic(ctx);
-      break;
-    default: break;
-  }
-}
-
-// The line in hand as pass 2 recorded it, its letter recorded as the
-// statement would have (the reader has recorded its own already).
-FinishedLine RepeatLine(RunContext& ctx) {
-  const FinishedLine line = ctx.results.Next();
-  if (line.letter != ErrorLetter::kNone) RecordError(ctx.errors, line.letter);
-  return line;
-}
-
-// Opens the source again for pass 2 or 3 (a source that has gone away
-// reads as empty, and the pass then ends as a source without END).
-void ReopenSource(RunContext& ctx) {
-  FileHandle& source = ctx.source.main.handle;
-  source.drive = ctx.driver.options.sourceDrive;
-  source.record = 0;
-  ctx.os.FileOpen(source);
-}
-
 // A pass message, shown at once so that a long run shows its progress.
-void ShowProgress(RunContext& ctx, std::string_view text) {
-  ctx.os.ConsoleText(text);
-  ctx.os.FlushConsole();
+void ShowProgress(OsServices& os, std::string_view text) {
+  os.ConsoleText(text);
+  os.FlushConsole();
 }
 
-// Control-C: the pass's output file goes too when the key came between
-// lines. The message ends the line, so that a shell's prompt starts its own.
-int EndByUser(RunContext& ctx, bool deleteOutput) {
-  if (deleteOutput) ctx.output.Delete();
-  ctx.os.ConsoleText("\r\nASSEMBLY TERMINATED BY USER \r\n");
-  ReportFatal(ctx, ctx.source.main.name, "assembly terminated by user");
-  return kExitAborted;
-}
+// The console's view of the passes: their messages, and in batch use each
+// faulty line of the final pass on standard error, in the form of a
+// compiler's error: "prog.h51:12: error: U Undefined symbol referenced".
+class ConsoleObserver final : public AssemblyObserver {
+ public:
+  explicit ConsoleObserver(DriverContext& ctx) : ctx_(ctx) {}
 
-// An output file that could not be written: the incomplete file goes. One
-// that could not be created (a protected file, say) stays as it was.
-int EndOnOutputFailure(RunContext& ctx) {
-  ctx.os.ConsoleText("\r\nCANNOT WRITE " + DisplayName(ctx.output.Handle()) + " - Assembly aborted\r\n");
-  ReportFatal(ctx, {}, "cannot write " + ctx.os.HostFileName(ctx.output.Handle(), FilePlace::kOutput));
-  ctx.output.Delete();
-  return kExitAborted;
-}
+  void PassStarting(const PassInfo& pass) override {
+    if (pass.silent) return;
+    switch (pass.pass) {
+      case 1: ShowProgress(ctx_.os, "\r\nPASS # 1 - PRODUCING SYMBOL TABLE\r\n"); break;
+      case 2:
+        if (pass.run == 1) ShowProgress(ctx_.os, "PASS # 2 - PRODUCING [HEX] FILE\r\n");
+        break;
+      case 3: ShowProgress(ctx_.os, "PASS # 3 - PRODUCING [PRN] FILE\r\n\n"); break;
+      default: break;
+    }
+  }
+
+  void Diagnosed(const Diagnostic& diagnostic) override {
+    if (!ctx_.batch) return;
+    std::string text = diagnostic.fileName;
+    text += ':';
+    text += std::to_string(diagnostic.lineNumber);
+    text += ": error: ";
+    text += LetterOf(diagnostic.letter);
+    text += ' ';
+    text += MessageOf(diagnostic.letter);
+    text += '\n';
+    ctx_.os.DiagnosticText(text);
+  }
+
+ private:
+  DriverContext& ctx_;
+};
 
 bool IsDrive(std::uint8_t destination) { return destination < kDriveCount; }
 
-// Pass 2 runs again until it ends with the symbol state it started with, so
-// that pass 3 assembles every line as the HEX file has it; at most this
-// many runs in all.
-constexpr int kMostPass2Runs = 16;
-
-// The runs of pass 2; answers whether the symbol state settled.
-bool RunPass2UntilSettled(RunContext& ctx) {
-  if (WritesHexFile(ctx)) ShowProgress(ctx, "PASS # 2 - PRODUCING [HEX] FILE\r\n");
-  std::vector<SymbolData> start = ctx.symbols.State();
-  for (int run = 1; run <= kMostPass2Runs; ++run) {
-    ReopenSource(ctx);
-    ctx.results.Start(ctx.driver.linesRead, ctx.driver.bytesMade);
-    RunPass(ctx, 2);
-    ctx.results.Finish(ctx.source.main.taken, ctx.source.includesAsked);
-    CloseSource(ctx);
-    std::vector<SymbolData> end = ctx.symbols.State();
-    if (end == start) return true;
-    start = std::move(end);
+// The job the option letters describe.
+AssemblyJob JobOf(const DriverContext& ctx) {
+  const AssemblyOptions& options = ctx.options;
+  AssemblyJob job;
+  job.source = ctx.source;
+  if (options.hexDestination != kNoFile) job.hexFile = OutputName(ctx.source, "HEX", options.hexDestination);
+  switch (options.prnDestination) {
+    case kNoFile: job.listing = ListingKind::kFaultyLines; break;
+    case kToConsole: job.listing = ListingKind::kConsole; break;
+    case kToPrinter: job.listing = ListingKind::kPrinter; break;
+    default:
+      job.listing = IsDrive(options.prnDestination) ? ListingKind::kFile : ListingKind::kFaultyLines;
+      job.listingFile = OutputName(ctx.source, "PRN", options.prnDestination);
+      break;
   }
-  return false;
+  return job;
 }
 
-// A HEX file that differs from the listing may not stand.
-int EndUnsettled(RunContext& ctx) {
-  if (WritesHexFile(ctx)) {
-    FileHandle hex = OutputName(ctx.source.main.handle, "HEX", ctx.driver.options.hexDestination);
-    ctx.os.FileDelete(hex);
-    ctx.os.ConsoleText("\r\nPHASE ERRORS DO NOT SETTLE - HEX file deleted\r\n");
-    ReportFatal(ctx, ctx.source.main.name, "phase errors do not settle - HEX file deleted");
-  } else {
-    ctx.os.ConsoleText("\r\nPHASE ERRORS DO NOT SETTLE\r\n");
-    ReportFatal(ctx, ctx.source.main.name, "phase errors do not settle");
+// The console texts of a run that ended early; answers the exit status.
+int ReportEarlyEnd(DriverContext& ctx, const AssemblyResult& result) {
+  switch (result.end) {
+    case AssemblyEnd::kNoEnd:
+      ctx.os.ConsoleText("\r\nNo END operator found - Assembly aborted\r\n");
+      ReportFatal(ctx, result.sourceName, "no END statement");
+      break;
+    case AssemblyEnd::kTerminatedByUser:
+      // The message ends the line, so that a shell's prompt starts its own.
+      ctx.os.ConsoleText("\r\nASSEMBLY TERMINATED BY USER \r\n");
+      ReportFatal(ctx, result.sourceName, "assembly terminated by user");
+      break;
+    case AssemblyEnd::kOutputFailure:
+      ctx.os.ConsoleText("\r\nCANNOT WRITE " + DisplayName(result.failedOutput) + " - Assembly aborted\r\n");
+      ReportFatal(ctx, {}, "cannot write " + result.failedOutputName);
+      break;
+    case AssemblyEnd::kCompleted:
+    case AssemblyEnd::kUnsettled:
+      break;
   }
   return kExitAborted;
 }
 
-// Whether pass 3 may list the lines of pass 2 as recorded: pass 2 settled,
-// read the source alone, and the source, opened again, holds the records
-// pass 2 read. Reads them to see; the pass rewinds.
-bool Pass2StandsForPass3(RunContext& ctx, bool settled) {
-  if (!settled || !ctx.results.Repeatable()) return false;
-  const RecordDigest& taken = ctx.results.SourceTaken();
-  return DigestOf(ctx.os, ctx.source.main.handle, taken.records) == taken;
+// After the summary of a run whose pass 2 did not settle: the HEX file that
+// differed from the listing has been deleted.
+int ReportUnsettled(DriverContext& ctx, const AssemblyResult& result) {
+  if (ctx.options.hexDestination != kNoFile) {
+    ctx.os.ConsoleText("\r\nPHASE ERRORS DO NOT SETTLE - HEX file deleted\r\n");
+    ReportFatal(ctx, result.sourceName, "phase errors do not settle - HEX file deleted");
+  } else {
+    ctx.os.ConsoleText("\r\nPHASE ERRORS DO NOT SETTLE\r\n");
+    ReportFatal(ctx, result.sourceName, "phase errors do not settle");
+  }
+  return kExitAborted;
 }
 
-ListingTarget::Kind TargetKindOf(std::uint8_t prnDestination) {
-  switch (prnDestination) {
-    case kToConsole: return ListingTarget::Kind::kConsole;
-    case kToPrinter: return ListingTarget::Kind::kPrinter;
-    default: return ListingTarget::Kind::kFile;
+// The summaries of a run whose passes ended: on the printer when the
+// listing went there, and on the console.
+int ReportCompleted(DriverContext& ctx, AssemblyResult& result) {
+  if (!result.clock) result.clock = ctx.os.SystemClock();
+  OutputFile noFile;
+  if (ctx.options.prnDestination == kToPrinter) {
+    ListingTarget printer(ListingTarget::Kind::kPrinter, ctx.os, noFile);
+    PrintSummary(printer, result.errorCount, *result.clock);
   }
+  ListingTarget console(ListingTarget::Kind::kConsole, ctx.os, noFile);
+  PrintSummary(console, result.errorCount, *result.clock);
+  if (result.end == AssemblyEnd::kUnsettled) return ReportUnsettled(ctx, result);
+  return result.errorCount == 0 ? kExitClean : kExitFaulty;
+}
+
+int Run(DriverContext& ctx, const RunSettings& settings) {
+  switch (FileDialogue(ctx, settings)) {
+    case DialogueEnd::kSourceChosen: break;
+    case DialogueEnd::kTerminatedByUser:
+      ctx.os.ConsoleText("\r\nASSEMBLY TERMINATED BY USER \r\n");
+      return kExitAborted;
+    case DialogueEnd::kBadName:
+    case DialogueEnd::kNoSource:
+      return kExitAborted;
+  }
+  ShowAssembling(ctx);
+  ConsoleObserver observer(ctx);
+  AssemblyResult result = Assemble(ctx.os, JobOf(ctx), &observer);
+  if (result.end == AssemblyEnd::kCompleted || result.end == AssemblyEnd::kUnsettled) {
+    return ReportCompleted(ctx, result);
+  }
+  return ReportEarlyEnd(ctx, result);
 }
 
 }  // namespace
 
-void EndProgram(int status) { throw ProgramEnd{status}; }
-
-void ReportFatal(RunContext& ctx, std::string_view file, std::string_view message) {
-  if (!ctx.driver.batch) return;
-  std::string text = "trevanik: ";
-  if (!file.empty()) {
-    text += file;
-    text += ": ";
-  }
-  text += "error: ";
-  text += message;
-  text += '\n';
-  ctx.os.DiagnosticText(text);
-}
-
-void StartPass(RunContext& ctx) {
-  ctx.errors.StartPass();
-  ctx.emission.StartPass();
-  ctx.directives.StartPass();
-  ctx.hex.StartPass();
-  ctx.source.StartPass(ctx.driver.passNumber == 2);  // pass 3 checks the source against it
-  ctx.listing.StartPass();
-  ctx.output.StartPass();
-  ctx.listingTarget.reset();
-
-  const AssemblyOptions& options = ctx.driver.options;
-  if (ctx.driver.passNumber == 2 && options.hexDestination != kNoFile) {
-    CreateOutput(ctx, "HEX", options.hexDestination);
-  } else if (ctx.driver.passNumber == 3 && IsDrive(options.prnDestination)) {
-    CreateOutput(ctx, "PRN", options.prnDestination);
-  }
-  if (ctx.driver.passNumber == 3 && options.prnDestination != kNoFile) {
-    ctx.listingTarget.emplace(TargetKindOf(options.prnDestination), ctx.os, ctx.output);
-  }
-}
-
-void StartLine(RunContext& ctx) {
-  ctx.emission.StartLine();
-  ctx.statement.StartLine();
-  ctx.directives.StartLine();
-}
-
-void ProcessStatement(RunContext& ctx) {
-  LineBuffer& line = ctx.source.line;
-  Statement& st = ctx.statement;
-  if (IsControlLine(line)) {
-    ProcessControlLine(ctx);
-    return;
-  }
-  const ExpressionScope scope{ctx.symbols, ctx.emission.locationCounter, ctx.errors};
-  const std::uint8_t pass = ctx.driver.passNumber;
-  const bool fields = ReadLabelField(line, st, ctx.errors);
-  if (!st.Flag(line_flag::kNoStatement)) ctx.directives.statementSeen = true;
-  if (fields && ReadMnemonicField(line, st, ctx.errors)) {
-    switch (st.instructionClass) {
-      case instruction_class::kDw:
-        ReadDwItems(line, st, ctx.emission, scope);
-        DispatchStatement(line, st, ctx.emission, ctx.directives, scope, pass);
-        break;
-      case instruction_class::kDb:
-        ReadDbItems(line, st, ctx.emission, scope);
-        DispatchStatement(line, st, ctx.emission, ctx.directives, scope, pass);
-        break;
-      default:
-        // A pre-scan that finds its field malformed records S, and the
-        // statement still goes on to the operand step and its encoder.
-        if (st.instructionClass == instruction_class::kCjne) PreScanCjne(line, st, ctx.errors);
-        if (st.instructionClass == instruction_class::kMovc) PreScanMovc(line, st, ctx.errors);
-        if (st.instructionClass == instruction_class::kJmp) PreScanJmp(line, st, ctx.errors);
-        if (ParseOperands(line, st, scope)) DispatchStatement(line, st, ctx.emission, ctx.directives, scope, pass);
-        break;
-    }
-  }
-  RestoreCut(line, st);  // the listing shows the line as it was read
-}
-
-FinishedLine FinishLine(const RunContext& ctx) {
-  return FinishedLine{ctx.emission.lineAddress,
-                      ctx.emission.code.View(),
-                      ctx.errors.letter,
-                      ctx.statement.Flag(line_flag::kNoStatement),
-                      ctx.directives.recordBreak,
-                      ctx.directives.endProcessed,
-                      ctx.directives.lineListed};
-}
-
-void RunPass(RunContext& ctx, std::uint8_t passNumber) {
-  ctx.driver.passNumber = passNumber;
-  StartPass(ctx);
-  ctx.source.main.handle.record = 0;
-  // Repeating, the recorded lines end with the END line, where the pass
-  // ends too.
-  const bool repeating = passNumber == 3 && ctx.driver.repeating;
-  if (repeating) ctx.results.Rewind();
-  for (;;) {
-    StartLine(ctx);
-    // Repeated with the listing off, the pass shows faulty lines only: it
-    // reads none after the last one.
-    if (!repeating || ctx.listingTarget || ctx.results.FaultyLineAhead()) {
-      ReadLine(ctx.source, ctx.os, ctx.errors);
-    } else {
-      ctx.errors.StartLine();
-    }
-    FinishedLine line;
-    if (repeating) {
-      line = RepeatLine(ctx);
-    } else {
-      ProcessStatement(ctx);
-      line = FinishLine(ctx);
-    }
-    KeepLine(ctx, line);
-    WriteLineOutput(ctx, line);
-    const bool silent = passNumber == 2 && !WritesHexFile(ctx);
-    if (passNumber >= 2 && !silent && ctx.os.KeyWaiting() && ctx.os.KeyRaw() == kControlC) {
-      throw UserTermination{true};
-    }
-    if (line.end) return;  // END on the last line too
-    if (ctx.source.AtEnd()) {
-      ctx.output.Delete();  // only a source that went away between passes has one
-      ctx.os.ConsoleText("\r\nNo END operator found - Assembly aborted\r\n");
-      ReportFatal(ctx, ctx.source.main.name, "no END statement");
-      EndProgram(kExitAborted);
-    }
-  }
-}
-
 int RunAssembler(OsServices& os, const RunSettings& settings) {
-  RunContext ctx(os);
-  ctx.driver.batch = settings.typedLine.has_value();
-  int status = kExitAborted;
-  try {
-    ctx.symbols.Reset();
-    FileDialogue(ctx, settings);
-    ShowAssembling(ctx);
-
-    ShowProgress(ctx, "\r\nPASS # 1 - PRODUCING SYMBOL TABLE\r\n");
-    RunPass(ctx, 1);
-    CloseSource(ctx);
-
-    const bool settled = RunPass2UntilSettled(ctx);
-
-    ctx.driver.passNumber = 3;
-    ReopenSource(ctx);
-    ctx.driver.repeating = Pass2StandsForPass3(ctx, settled);
-    ShowProgress(ctx, "PASS # 3 - PRODUCING [PRN] FILE\r\n\n");
-    RunPass(ctx, 3);
-    CloseSource(ctx);
-
-    if (ctx.driver.options.prnDestination == kToPrinter) {
-      ListingTarget printer(ListingTarget::Kind::kPrinter, ctx.os, ctx.output);
-      PrintSummary(printer, ctx.errors.count, Clock(ctx));
-    }
-    ListingTarget console(ListingTarget::Kind::kConsole, ctx.os, ctx.output);
-    PrintSummary(console, ctx.errors.count, Clock(ctx));
-    status = !settled ? EndUnsettled(ctx) : ctx.errors.count == 0 ? kExitClean : kExitFaulty;
-  } catch (const ProgramEnd& end) {
-    status = end.status;
-  } catch (const UserTermination& termination) {
-    status = EndByUser(ctx, termination.deleteOutput);
-  } catch (const OutputFailure&) {
-    status = EndOnOutputFailure(ctx);
-  }
-  CloseSource(ctx);
-  ctx.output.CloseIfOpen();
+  DriverContext ctx(os);
+  ctx.batch = settings.typedLine.has_value();
+  int status = Run(ctx, settings);
   // A listing the printer lost is a listing not written.
-  if (ctx.driver.options.prnDestination == kToPrinter && os.PrinterFailed()) status = kExitAborted;
+  if (ctx.options.prnDestination == kToPrinter && os.PrinterFailed()) status = kExitAborted;
   os.FlushConsole();
   return status;
 }

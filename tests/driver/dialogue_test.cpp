@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "driver/dialogue.h"
-#include "driver/run_context.h"
+#include "driver/program_flow.h"
 #include "os/memory_os.h"
 #include "support/case_name.h"
 #include "support/harness.h"
@@ -56,26 +56,21 @@ std::string ExpectedBanner() {
 class DialogueTest : public ::testing::Test {
  protected:
   // Types `keys` and runs the dialogue; answers the status it ended the
-  // program with, or nothing when it returned with the source open.
+  // program with, or nothing when it found the source.
   std::optional<int> Dialogue(std::string_view keys) {
     os_.TypeKeys(keys);
-    try {
-      FileDialogue(ctx_, RunSettings{});
-    } catch (const ProgramEnd& end) {
-      return end.status;
-    }
-    return std::nullopt;
+    return StatusOf(FileDialogue(ctx_, RunSettings{}));
   }
 
   std::optional<int> BatchDialogue(std::string line) {
     RunSettings settings;
     settings.typedLine = std::move(line);
-    try {
-      FileDialogue(ctx_, settings);
-    } catch (const ProgramEnd& end) {
-      return end.status;
-    }
-    return std::nullopt;
+    return StatusOf(FileDialogue(ctx_, settings));
+  }
+
+  static std::optional<int> StatusOf(DialogueEnd end) {
+    if (end == DialogueEnd::kSourceChosen) return std::nullopt;
+    return kExitAborted;
   }
 
   // What the console shows after the banner.
@@ -87,11 +82,11 @@ class DialogueTest : public ::testing::Test {
   }
 
   std::string Name() const {
-    return std::string(ctx_.source.main.handle.name.data(), ctx_.source.main.handle.name.size());
+    return std::string(ctx_.source.name.data(), ctx_.source.name.size());
   }
 
   MemoryOs os_;
-  RunContext ctx_{os_};
+  DriverContext ctx_{os_};
 };
 
 TEST_F(DialogueTest, ShowsBannerUsageAndPromptByteForByte) {
@@ -135,12 +130,12 @@ TEST_P(OptionLetters, SetAssemblyOptions) {
   const OptionCase& c = GetParam();
   os_.AddFile(c.source, "PROG.H51", kEndOnly);
   ASSERT_EQ(Dialogue(std::string("PROG") + c.typed + "\r"), std::nullopt) << AfterBanner();
-  EXPECT_EQ(ctx_.driver.options.sourceDrive, c.source);
-  EXPECT_EQ(ctx_.driver.options.hexDestination, c.hex);
-  EXPECT_EQ(ctx_.driver.options.prnDestination, c.prn);
-  EXPECT_EQ(ctx_.source.main.handle.drive, c.source);
+  EXPECT_EQ(ctx_.options.sourceDrive, c.source);
+  EXPECT_EQ(ctx_.options.hexDestination, c.hex);
+  EXPECT_EQ(ctx_.options.prnDestination, c.prn);
+  EXPECT_EQ(ctx_.source.drive, c.source);
   EXPECT_EQ(Name(), "PROG    ");
-  EXPECT_EQ(std::string(ctx_.source.main.handle.type.data(), 3), "H51");
+  EXPECT_EQ(std::string(ctx_.source.type.data(), 3), "H51");
   EXPECT_EQ(AfterBanner(), std::string("PROG") + c.typed + "\r\r\n");
 }
 
@@ -185,7 +180,7 @@ TEST_P(TypedNames, FillNameOrEnd) {
   if (c.name != nullptr) {
     ASSERT_EQ(end, std::nullopt) << AfterBanner();
     EXPECT_EQ(Name(), c.name);
-    EXPECT_GE(ctx_.source.main.handle.host, 0);
+    EXPECT_GE(ctx_.source.host, 0);
   } else {
     EXPECT_EQ(end, kExitAborted);
     const std::string shown = AfterBanner();
@@ -213,9 +208,9 @@ TEST_F(DialogueTest, KeepsAtMost127TypedCharacters) {
   const std::string full = "PROG.ABX" + std::string(119, 'Q');
   ASSERT_EQ(full.size(), 127u);
   ASSERT_EQ(Dialogue(full + "ZZZ" + std::string(120, '\b') + "\r"), std::nullopt);
-  EXPECT_EQ(ctx_.driver.options.sourceDrive, 1);
-  EXPECT_EQ(ctx_.driver.options.hexDestination, 2);
-  EXPECT_EQ(ctx_.driver.options.prnDestination, 0);
+  EXPECT_EQ(ctx_.options.sourceDrive, 1);
+  EXPECT_EQ(ctx_.options.hexDestination, 2);
+  EXPECT_EQ(ctx_.options.prnDestination, 0);
 }
 
 TEST_F(DialogueTest, LongTypedLineWithoutDotIsBadName) {
@@ -236,7 +231,7 @@ TEST_F(DialogueTest, BatchLineShowsNoBannerAndNoEcho) {
   ASSERT_EQ(BatchDialogue("prog.ppx"), std::nullopt);
   EXPECT_EQ(os_.Console(), "");
   EXPECT_EQ(Name(), "PROG    ");
-  EXPECT_EQ(ctx_.driver.options.prnDestination, 'X');
+  EXPECT_EQ(ctx_.options.prnDestination, 'X');
 }
 
 TEST_F(DialogueTest, BatchLineEndsAtLineFeed) {
@@ -258,7 +253,7 @@ TEST_F(DialogueTest, BatchMissingSource) {
 TEST_F(DialogueTest, KeepsTheNameTheSourceHasOnDisk) {
   os_.AddFile(0, "prog.h51", kEndOnly);
   ASSERT_EQ(Dialogue("PROG\r"), std::nullopt);
-  EXPECT_EQ(ctx_.source.main.name, "prog.h51");
+  EXPECT_EQ(ctx_.sourceName, "prog.h51");
   ShowAssembling(ctx_);
   EXPECT_EQ(AfterBanner(), std::string("PROG\r\r\n") + kAssembling);
 }
@@ -273,13 +268,13 @@ TEST_F(DialogueTest, ShowAssemblingLeavesOutBlanks) {
 TEST_F(DialogueTest, OutputNameKeepsNameAndSetsTypeAndDrive) {
   os_.AddFile(3, "PR OG.H51", kEndOnly);
   ASSERT_EQ(Dialogue("PR OG.CDE\r"), std::nullopt);
-  FileHandle out = OutputName(ctx_.source.main.handle, "HEX", ctx_.driver.options.hexDestination);
+  FileHandle out = OutputName(ctx_.source, "HEX", ctx_.options.hexDestination);
   EXPECT_EQ(std::string(out.name.data(), out.name.size()), "PR OG   ");
   EXPECT_EQ(std::string(out.type.data(), out.type.size()), "HEX");
   EXPECT_EQ(out.drive, 4);
   EXPECT_EQ(out.record, 0u);
   EXPECT_EQ(out.host, -1);
-  out = OutputName(ctx_.source.main.handle, "PRN", ctx_.driver.options.prnDestination);
+  out = OutputName(ctx_.source, "PRN", ctx_.options.prnDestination);
   EXPECT_EQ(std::string(out.type.data(), out.type.size()), "PRN");
   EXPECT_EQ(out.drive, 5);
 }

@@ -6,6 +6,7 @@
 #include <fstream>
 #include <functional>
 
+#include "assembly/line_steps.h"
 #include "driver/program_flow.h"
 #include "symbols/symbol_table.h"
 
@@ -58,11 +59,9 @@ AssemblyRun AssembleBatch(std::string_view source, std::string_view argumentLine
   return Collect(os, status);
 }
 
-StatementRunner::StatementRunner() : ctx_(os_) {
+StatementRunner::StatementRunner() : ctx_(os_, job_) {
   ctx_.symbols.Reset();
-  ctx_.driver.passNumber = 3;
-  ctx_.driver.options.prnDestination = kNoFile;
-  ctx_.driver.options.hexDestination = kNoFile;
+  ctx_.pass.passNumber = 3;
 }
 
 LineResult StatementRunner::Run(std::string_view text) {

@@ -8,7 +8,10 @@
 #include <string_view>
 #include <vector>
 
-#include "driver/run_context.h"
+#include "assembly/assembly.h"
+#include "assembly/assembly_context.h"
+#include "assembly/line_steps.h"
+#include "driver/program_flow.h"
 #include "os/memory_os.h"
 
 namespace trevanik::testing {
@@ -60,16 +63,17 @@ class StatementRunner {
   LineResult Run(std::string_view text);
   // A new pass: no address holds code yet.
   void SetPass(std::uint8_t pass) {
-    ctx_.driver.passNumber = pass;
+    ctx_.pass.passNumber = pass;
     ctx_.emission.filled.reset();
   }
   void SetLocation(std::uint16_t location) { ctx_.emission.locationCounter = location; }
-  RunContext& Context() { return ctx_; }
+  AssemblyContext& Context() { return ctx_; }
   MemoryOs& Os() { return os_; }
 
  private:
   MemoryOs os_;
-  RunContext ctx_;
+  AssemblyJob job_;
+  AssemblyContext ctx_;
 };
 
 // One statement in a fresh runner, at `location`.

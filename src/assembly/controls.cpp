@@ -1,7 +1,7 @@
 // controls.cpp - what the controls of a '$' line do to the assembly
-#include "driver/controls.h"
+#include "assembly/controls.h"
 
-#include "driver/run_context.h"
+#include "assembly/assembly_context.h"
 #include "statement/control_line.h"
 
 namespace trevanik {
@@ -10,17 +10,17 @@ namespace {
 
 // $NOMOD51, $MOD51, $MOD52: before the first statement, and in pass 1 only
 // do they change the table, which holds nothing but predefined names then.
-void ChooseChip(RunContext& ctx, SymbolTable::Chip chip) {
+void ChooseChip(AssemblyContext& ctx, SymbolTable::Chip chip) {
   if (ctx.directives.statementSeen) {
     RecordError(ctx.errors, ErrorLetter::kSyntax);
-  } else if (ctx.driver.passNumber == 1) {
+  } else if (ctx.pass.passNumber == 1) {
     ctx.symbols.Reset(chip);
   }
 }
 
 }  // namespace
 
-void ProcessControlLine(RunContext& ctx) {
+void ProcessControlLine(AssemblyContext& ctx) {
   ControlLine line;
   if (!ReadControlLine(ctx.source.line, line, ctx.errors)) return;
   for (std::size_t i = 0; i < line.count; ++i) {

@@ -1,16 +1,18 @@
-// run_context.h - everything one assembly owns, gathered for the driver
+// assembly_context.h - everything one assembly owns, gathered for the pass engine
 //
-// Only the driver holds the whole context; every step below it takes the
+// Only the engine holds the whole context; every step below it takes the
 // owners it reads and writes as parameters.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <optional>
 
+#include "assembly/assembly.h"
+#include "assembly/line_results.h"
 #include "codegen/directives.h"
 #include "codegen/emission.h"
 #include "core/error_letter.h"
-#include "driver/line_results.h"
-#include "driver/program_flow.h"
 #include "os/os_services.h"
 #include "output/hex_writer.h"
 #include "output/listing_target.h"
@@ -22,13 +24,24 @@
 
 namespace trevanik {
 
+// The pass in hand and what the passes hand on to the next.
+struct PassState {
+  std::uint8_t passNumber = 0;
+  int run = 1;                 // of pass 2
+  bool silent = false;         // no output, no key looked at
+  bool repeating = false;      // pass 3 lists the lines of pass 2 as recorded
+  std::size_t linesRead = 0;   // by pass 1, and the object bytes it made
+  std::size_t bytesMade = 0;
+};
+
 // One run of the assembler. The symbol table lives for the whole run; the
 // rest is reset per pass (StartPass) or per line (StartLine, ReadLine).
-struct RunContext {
-  explicit RunContext(OsServices& host) : os(host) {}
+struct AssemblyContext {
+  AssemblyContext(OsServices& host, const AssemblyJob& assemblyJob) : os(host), job(assemblyJob) {}
 
   OsServices& os;
-  DriverState driver;
+  const AssemblyJob& job;
+  PassState pass;
   SourceReader source;
   ErrorState errors;
   Statement statement;
@@ -40,6 +53,7 @@ struct RunContext {
   ListingState listing;
   std::optional<ListingTarget> listingTarget;  // pass 3, unless the listing is off
   LineResults results;                         // of the last run of pass 2, for pass 3
+  std::optional<SystemClockValue> clock;       // read once, for every summary of the run
 };
 
 }  // namespace trevanik

@@ -1,5 +1,5 @@
 // line_results.cpp - what a run of pass 2 made of every line, kept so that pass 3 can list it without assembling again
-#include "driver/line_results.h"
+#include "assembly/line_results.h"
 
 namespace trevanik {
 

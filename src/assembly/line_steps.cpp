@@ -1,0 +1,65 @@
+// line_steps.cpp - one line of a pass: its reset, the steps from the label field to the dispatch, the finished line
+#include "assembly/line_steps.h"
+
+#include "assembly/assembly_context.h"
+#include "assembly/controls.h"
+#include "codegen/directives.h"
+#include "codegen/dispatch.h"
+#include "statement/control_line.h"
+#include "statement/keyword_tables.h"
+#include "statement/operands.h"
+#include "statement/statement_parser.h"
+
+namespace trevanik {
+
+void StartLine(AssemblyContext& ctx) {
+  ctx.emission.StartLine();
+  ctx.statement.StartLine();
+  ctx.directives.StartLine();
+}
+
+void ProcessStatement(AssemblyContext& ctx) {
+  LineBuffer& line = ctx.source.line;
+  Statement& st = ctx.statement;
+  if (IsControlLine(line)) {
+    ProcessControlLine(ctx);
+    return;
+  }
+  const ExpressionScope scope{ctx.symbols, ctx.emission.locationCounter, ctx.errors};
+  const std::uint8_t pass = ctx.pass.passNumber;
+  const bool fields = ReadLabelField(line, st, ctx.errors);
+  if (!st.Flag(line_flag::kNoStatement)) ctx.directives.statementSeen = true;
+  if (fields && ReadMnemonicField(line, st, ctx.errors)) {
+    switch (st.instructionClass) {
+      case instruction_class::kDw:
+        ReadDwItems(line, st, ctx.emission, scope);
+        DispatchStatement(line, st, ctx.emission, ctx.directives, scope, pass);
+        break;
+      case instruction_class::kDb:
+        ReadDbItems(line, st, ctx.emission, scope);
+        DispatchStatement(line, st, ctx.emission, ctx.directives, scope, pass);
+        break;
+      default:
+        // A pre-scan that finds its field malformed records S, and the
+        // statement still goes on to the operand step and its encoder.
+        if (st.instructionClass == instruction_class::kCjne) PreScanCjne(line, st, ctx.errors);
+        if (st.instructionClass == instruction_class::kMovc) PreScanMovc(line, st, ctx.errors);
+        if (st.instructionClass == instruction_class::kJmp) PreScanJmp(line, st, ctx.errors);
+        if (ParseOperands(line, st, scope)) DispatchStatement(line, st, ctx.emission, ctx.directives, scope, pass);
+        break;
+    }
+  }
+  RestoreCut(line, st);  // the listing shows the line as it was read
+}
+
+FinishedLine FinishLine(const AssemblyContext& ctx) {
+  return FinishedLine{ctx.emission.lineAddress,
+                      ctx.emission.code.View(),
+                      ctx.errors.letter,
+                      ctx.statement.Flag(line_flag::kNoStatement),
+                      ctx.directives.recordBreak,
+                      ctx.directives.endProcessed,
+                      ctx.directives.lineListed};
+}
+
+}  // namespace trevanik
