@@ -72,6 +72,7 @@ class PassRecorder final : public AssemblyObserver {
     ObservedPass& pass = run_.passes[info.pass - 1];
     pass = ObservedPass{};
     pass.ran = true;
+    pass.silent = info.silent;
     if (info.pass == 2) {
       run_.pass2Runs = info.run;
       run_.beforePass2 = Snapshot(info.symbols);

@@ -42,6 +42,7 @@ struct ObservedLine {
 
 struct ObservedPass {
   bool ran = false;
+  bool silent = false;        // ran without output and looked at no key
   bool endProcessed = false;  // false: the source ran out first
   std::vector<ObservedLine> lines;
   std::uint32_t errorCount = 0;

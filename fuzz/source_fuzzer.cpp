@@ -128,7 +128,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   Require(os.Console() == console, "the console differs", os.Console());
 
   std::string printer;
-  if (prnLetter == 'Y' && run.passes[2].ran) {
+  if (prnLetter == 'Y' && run.passes[2].ran && !run.passes[2].silent) {
     printer = ExpectedListing(run, ListingTo::kPrinter);
     if (run.abortedInPass == 0) printer += ExpectedSummary(run);
   }

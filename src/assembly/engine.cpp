@@ -1,4 +1,5 @@
 // engine.cpp - the passes of one assembly, the line loop and the ways a run ends
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -6,7 +7,6 @@
 #include "assembly/assembly.h"
 #include "assembly/assembly_context.h"
 #include "assembly/line_steps.h"
-#include "core/run_end.h"
 #include "output/hex_writer.h"
 #include "output/listing_writer.h"
 #include "output/report.h"
@@ -16,16 +16,17 @@ namespace trevanik {
 
 namespace {
 
-// Ends the run early with `end`; thrown inside the engine only.
-struct EarlyEnd {
-  AssemblyEnd end;
+// How a pass ended.
+enum class PassEnd : std::uint8_t {
+  kEndSeen,          // at its END line
+  kSourceEnded,      // the source ran out first
+  kStoppedByUser,    // Control-C while a listing line was written: the listing stays
+  kTerminatedByUser, // Control-C between lines: the pass's output file goes
+  kOutputFailure,    // its output file could not be created or written
 };
 
 void CloseSource(AssemblyContext& ctx) { CloseSources(ctx.source, ctx.os); }
 
-void CreateOutput(AssemblyContext& ctx, const FileHandle& file) {
-  if (!ctx.output.Create(ctx.os, file)) throw OutputFailure{};
-}
 
 // The date and time of every summary of the run, read once.
 const SystemClockValue& Clock(AssemblyContext& ctx) {
@@ -64,13 +65,15 @@ void WriteLineOutput(AssemblyContext& ctx, const FinishedLine& line, AssemblyRes
                      AssemblyObserver* observer) {
   switch (ctx.pass.passNumber) {
     case 2:
-      if (WritesHexFile(ctx)) HexLineStep(line, ctx.hex, ctx.output);
+      if (!ctx.pass.silent) HexLineStep(line, ctx.hex, ctx.output);
       break;
     case 3:
       if (ctx.listingTarget) {
         ListLine(line, ctx.source.line, ctx.listing, *ctx.listingTarget);
-        if (line.end) EndListing(*ctx.listingTarget, ctx.listing, ctx.symbols, ctx.errors.count, Clock(ctx));
-      } else if (ctx.errors.LineFaulty() && ctx.job.listing == ListingKind::kFaultyLines) {
+        if (line.end && !ctx.listingTarget->Stopped()) {
+          EndListing(*ctx.listingTarget, ctx.listing, ctx.symbols, ctx.errors.count, Clock(ctx));
+        }
+      } else if (ctx.errors.LineFaulty() && ctx.job.listing == ListingKind::kFaultyLines && !ctx.pass.silent) {
         ListingTarget console(ListingTarget::Kind::kConsole, ctx.os, ctx.output);
         ShowFaultyLine(line, ctx.source.line, ctx.listing, console);
       }
@@ -98,7 +101,9 @@ void OpenSource(AssemblyContext& ctx) {
   ctx.os.FileOpen(source);
 }
 
-void StartPass(AssemblyContext& ctx) {
+// The per-pass reset, and the pass's output file; false when that cannot
+// be created.
+bool StartPass(AssemblyContext& ctx) {
   ctx.errors.StartPass();
   ctx.emission.StartPass();
   ctx.directives.StartPass();
@@ -109,10 +114,10 @@ void StartPass(AssemblyContext& ctx) {
   ctx.listingTarget.reset();
 
   const AssemblyJob& job = ctx.job;
-  if (ctx.pass.passNumber == 2 && job.hexFile) {
-    CreateOutput(ctx, *job.hexFile);
-  } else if (ctx.pass.passNumber == 3 && job.listing == ListingKind::kFile) {
-    CreateOutput(ctx, job.listingFile);
+  if (ctx.pass.silent) return true;
+  if (ctx.pass.passNumber == 2 && job.hexFile && !ctx.output.Create(ctx.os, *job.hexFile)) return false;
+  if (ctx.pass.passNumber == 3 && job.listing == ListingKind::kFile && !ctx.output.Create(ctx.os, job.listingFile)) {
+    return false;
   }
   if (ctx.pass.passNumber == 3) {
     switch (job.listing) {
@@ -123,13 +128,26 @@ void StartPass(AssemblyContext& ctx) {
       case ListingKind::kFaultyLines: break;
     }
   }
+  return true;
 }
 
-void RunPass(AssemblyContext& ctx, std::uint8_t passNumber, AssemblyResult& result, AssemblyObserver* observer) {
+// How the line just finished ends the pass, if it does.
+std::optional<PassEnd> PassEndAfter(AssemblyContext& ctx, const FinishedLine& line) {
+  if (ctx.output.Failed()) return PassEnd::kOutputFailure;
+  if (ctx.listingTarget && ctx.listingTarget->StoppedByUser()) return PassEnd::kStoppedByUser;
+  if (ctx.pass.passNumber >= 2 && !ctx.pass.silent && ctx.os.KeyWaiting() && ctx.os.KeyRaw() == kControlC) {
+    return PassEnd::kTerminatedByUser;
+  }
+  if (line.end) return PassEnd::kEndSeen;  // END on the last line too
+  if (ctx.source.AtEnd()) return PassEnd::kSourceEnded;
+  return std::nullopt;
+}
+
+PassEnd RunPass(AssemblyContext& ctx, std::uint8_t passNumber, AssemblyResult& result, AssemblyObserver* observer) {
   ctx.pass.passNumber = passNumber;
-  ctx.pass.silent = passNumber == 2 && !WritesHexFile(ctx);
+  ctx.pass.silent = ctx.pass.noEnd || (passNumber == 2 && !WritesHexFile(ctx));
   if (observer != nullptr) observer->PassStarting(InfoOf(ctx));
-  StartPass(ctx);
+  if (!StartPass(ctx)) return PassEnd::kOutputFailure;
   ctx.source.main.handle.record = 0;
   // Repeating, the recorded lines end with the END line, where the pass
   // ends too.
@@ -161,17 +179,11 @@ void RunPass(AssemblyContext& ctx, std::uint8_t passNumber, AssemblyResult& resu
     }
     KeepLine(ctx, line);
     WriteLineOutput(ctx, line, result, observer);
-    if (passNumber >= 2 && !ctx.pass.silent && ctx.os.KeyWaiting() && ctx.os.KeyRaw() == kControlC) {
-      throw UserTermination{true};
-    }
-    if (line.end) break;  // END on the last line too
-    if (ctx.source.AtEnd()) {
-      ctx.output.Delete();  // only a source that went away between passes has one
-      if (observer != nullptr) observer->PassEnded(InfoOf(ctx), false, ctx.errors.count);
-      throw EarlyEnd{AssemblyEnd::kNoEnd};
+    if (const std::optional<PassEnd> end = PassEndAfter(ctx, line)) {
+      if (observer != nullptr) observer->PassEnded(InfoOf(ctx), *end == PassEnd::kEndSeen, ctx.errors.count);
+      return *end;
     }
   }
-  if (observer != nullptr) observer->PassEnded(InfoOf(ctx), true, ctx.errors.count);
 }
 
 // Pass 2 runs again until it ends with the symbol state it started with, so
@@ -179,36 +191,102 @@ void RunPass(AssemblyContext& ctx, std::uint8_t passNumber, AssemblyResult& resu
 // many runs in all.
 constexpr int kMostPass2Runs = 16;
 
-// The runs of pass 2; answers whether the symbol state settled.
-bool RunPass2UntilSettled(AssemblyContext& ctx, AssemblyResult& result, AssemblyObserver* observer) {
+// Acts on how a pass ended; answers whether the run goes on. A source that
+// ran out before END deletes the pass's output, and the later passes run
+// silently, so that the lines read are assembled and reported all the same.
+bool GoesOn(AssemblyContext& ctx, PassEnd end, AssemblyResult& result) {
+  switch (end) {
+    case PassEnd::kEndSeen:
+      return true;
+    case PassEnd::kSourceEnded:
+      ctx.output.Delete();  // only a source that went away between passes has one
+      if (!ctx.pass.noEnd) {
+        ctx.pass.noEnd = true;
+        result.end = AssemblyEnd::kNoEnd;
+        result.endPass = ctx.pass.passNumber;
+      }
+      return true;
+    case PassEnd::kStoppedByUser:
+      result.end = AssemblyEnd::kTerminatedByUser;
+      break;
+    case PassEnd::kTerminatedByUser:
+      ctx.output.Delete();
+      result.end = AssemblyEnd::kTerminatedByUser;
+      break;
+    case PassEnd::kOutputFailure:
+      result.failedOutput = ctx.output.Handle();
+      result.failedOutputName = ctx.os.HostFileName(ctx.output.Handle(), FilePlace::kOutput);
+      ctx.output.Delete();
+      result.end = AssemblyEnd::kOutputFailure;
+      break;
+  }
+  result.endPass = ctx.pass.passNumber;
+  return false;
+}
+
+// The runs of pass 2, until one ends with the symbol state it began with
+// (at most kMostPass2Runs). Answers whether the run goes on; `settled`
+// tells whether the symbols settled.
+bool RunPass2UntilSettled(AssemblyContext& ctx, AssemblyResult& result, AssemblyObserver* observer,
+                          bool& settled) {
+  settled = false;
   std::vector<SymbolData> start = ctx.symbols.State();
   for (int run = 1; run <= kMostPass2Runs; ++run) {
     ctx.pass.run = run;
     OpenSource(ctx);
     ctx.results.Start(ctx.pass.linesRead, ctx.pass.bytesMade);
-    RunPass(ctx, 2, result, observer);
+    const PassEnd end = RunPass(ctx, 2, result, observer);
     ctx.results.Finish(ctx.source.main.taken, ctx.source.includesAsked);
     CloseSource(ctx);
-    std::vector<SymbolData> end = ctx.symbols.State();
-    if (end == start) return true;
-    start = std::move(end);
+    if (!GoesOn(ctx, end, result)) return false;
+    if (end == PassEnd::kSourceEnded) return true;  // nothing to settle
+    std::vector<SymbolData> state = ctx.symbols.State();
+    if (state == start) {
+      settled = true;
+      return true;
+    }
+    start = std::move(state);
   }
-  return false;
+  return true;
 }
 
 // Whether pass 3 may list the lines of pass 2 as recorded: pass 2 settled,
 // read the source alone, and the source, opened again, holds the records
 // pass 2 read. Reads them to see; the pass rewinds.
 bool Pass2StandsForPass3(AssemblyContext& ctx, bool settled) {
-  if (!settled || !ctx.results.Repeatable()) return false;
+  if (!settled || ctx.pass.noEnd || !ctx.results.Repeatable()) return false;
   const RecordDigest& taken = ctx.results.SourceTaken();
   return DigestOf(ctx.os, ctx.source.main.handle, taken.records) == taken;
 }
 
-// The output file of the pass, named on the host while it still exists.
-void NoteFailedOutput(AssemblyContext& ctx, AssemblyResult& result) {
-  result.failedOutput = ctx.output.Handle();
-  result.failedOutputName = ctx.os.HostFileName(ctx.output.Handle(), FilePlace::kOutput);
+// Passes 1 to 3; answers with how the last one ended it when the run ended early.
+void RunPasses(AssemblyContext& ctx, AssemblyResult& result, AssemblyObserver* observer) {
+  const AssemblyJob& job = ctx.job;
+  ctx.source.main.handle = job.source;  // pass 1 reads it as the job hands it over
+  if (job.source.host < 0) OpenSource(ctx);
+  ctx.source.main.name = ctx.os.HostFileName(ctx.source.main.handle, FilePlace::kSource);
+  result.sourceName = ctx.source.main.name;
+
+  const PassEnd first = RunPass(ctx, 1, result, observer);
+  CloseSource(ctx);
+  if (!GoesOn(ctx, first, result)) return;
+
+  bool settled = false;
+  if (!RunPass2UntilSettled(ctx, result, observer, settled)) return;
+
+  ctx.pass.passNumber = 3;
+  OpenSource(ctx);
+  ctx.pass.repeating = job.reusePass2 && Pass2StandsForPass3(ctx, settled);
+  const PassEnd last = RunPass(ctx, 3, result, observer);
+  CloseSource(ctx);
+  if (!GoesOn(ctx, last, result)) return;
+  if (!settled && !ctx.pass.noEnd) {
+    if (job.hexFile) {
+      FileHandle hex = *job.hexFile;
+      ctx.os.FileDelete(hex);  // a HEX file that differs from the listing may not stand
+    }
+    result.end = AssemblyEnd::kUnsettled;
+  }
 }
 
 }  // namespace
@@ -216,45 +294,9 @@ void NoteFailedOutput(AssemblyContext& ctx, AssemblyResult& result) {
 AssemblyResult Assemble(OsServices& os, const AssemblyJob& job, AssemblyObserver* observer) {
   AssemblyContext ctx(os, job);
   AssemblyResult result;
-  try {
-    ctx.symbols.Reset();
-    ctx.source.main.handle = job.source;  // pass 1 reads it as the job hands it over
-    if (job.source.host < 0) OpenSource(ctx);
-    ctx.source.main.name = os.HostFileName(ctx.source.main.handle, FilePlace::kSource);
-    result.sourceName = ctx.source.main.name;
-
-    RunPass(ctx, 1, result, observer);
-    CloseSource(ctx);
-
-    const bool settled = RunPass2UntilSettled(ctx, result, observer);
-
-    ctx.pass.passNumber = 3;
-    OpenSource(ctx);
-    ctx.pass.repeating = job.reusePass2 && Pass2StandsForPass3(ctx, settled);
-    RunPass(ctx, 3, result, observer);
-    CloseSource(ctx);
-    result.errorCount = ctx.errors.count;
-    if (!settled) {
-      if (job.hexFile) {
-        FileHandle hex = *job.hexFile;
-        os.FileDelete(hex);
-      }
-      result.end = AssemblyEnd::kUnsettled;
-    }
-  } catch (const EarlyEnd& early) {
-    result.end = early.end;
-  } catch (const UserTermination& termination) {
-    if (termination.deleteOutput) ctx.output.Delete();
-    result.end = AssemblyEnd::kTerminatedByUser;
-  } catch (const OutputFailure&) {
-    NoteFailedOutput(ctx, result);
-    ctx.output.Delete();
-    result.end = AssemblyEnd::kOutputFailure;
-  }
-  if (result.end != AssemblyEnd::kCompleted && result.end != AssemblyEnd::kUnsettled) {
-    result.endPass = ctx.pass.passNumber;
-    result.errorCount = ctx.errors.count;
-  }
+  ctx.symbols.Reset();
+  RunPasses(ctx, result, observer);
+  result.errorCount = ctx.errors.count;
   CloseSource(ctx);
   ctx.output.CloseIfOpen();
   result.clock = ctx.clock;

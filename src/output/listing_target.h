@@ -1,7 +1,9 @@
 // listing_target.h - where the characters of a listing go: the listing file, the console or the printer
 //
 // Chosen once per pass; the listing writer, the error lines, the symbol
-// reference table and the summary write through it.
+// reference table and the summary write through it. A target is Stopped
+// once the user ended the listing with Control-C, or its file failed: from
+// then on it takes nothing and looks at no key.
 #pragma once
 
 #include <cstdint>
@@ -21,6 +23,7 @@ class ListingTarget {
   ListingTarget(Kind kind, OsServices& os, OutputFile& file) : kind_(kind), os_(os), file_(file) {}
 
   void Put(char c) {
+    if (userStopped_) return;
     switch (kind_) {
       case Kind::kFile: file_.Append(c); break;
       case Kind::kConsole: os_.ConsoleOut(c); break;
@@ -28,6 +31,7 @@ class ListingTarget {
     }
   }
   void Text(std::string_view text) {
+    if (userStopped_) return;
     switch (kind_) {
       case Kind::kFile: file_.AppendText(text); break;
       case Kind::kConsole: os_.ConsoleText(text); break;
@@ -38,6 +42,12 @@ class ListingTarget {
   }
   void NewLine() { Text("\r\n"); }
 
+  // Control-C while the listing was being written: the listing stays as far
+  // as it was written.
+  void StopByUser() { userStopped_ = true; }
+  bool StoppedByUser() const { return userStopped_; }
+  bool Stopped() const { return userStopped_ || (kind_ == Kind::kFile && file_.Failed()); }
+
   Kind kind() const { return kind_; }
   OsServices& os() const { return os_; }
   OutputFile& file() const { return file_; }
@@ -46,6 +56,7 @@ class ListingTarget {
   Kind kind_;
   OsServices& os_;
   OutputFile& file_;
+  bool userStopped_ = false;
 };
 
 }  // namespace trevanik

@@ -5,7 +5,6 @@
 #include <string_view>
 #include <tuple>
 
-#include "core/run_end.h"
 #include "output/hex_digits.h"
 #include "output/report.h"
 
@@ -39,14 +38,15 @@ void WritePageHeader(ListingTarget& target, const ListingState& listing) {
 }
 
 // The key that a poll found waiting: Control-S waits for the next key,
-// Control-C ends the program (UserTermination, the listing kept as far as
-// written), any other key is thrown away.
-void TakeListingKey(OsServices& os) {
+// Control-C stops the listing where it is (the run then ends, the listing
+// kept as far as written), any other key is thrown away.
+void TakeListingKey(ListingTarget& target) {
+  OsServices& os = target.os();
   const std::uint8_t key = os.KeyRaw();
   if (key == kControlS) {
     os.KeyRaw();  // any key resumes, Control-C too
   } else if (key == kControlC) {
-    throw UserTermination{false};  // the listing stays as far as written
+    target.StopByUser();
   }
 }
 
@@ -55,13 +55,15 @@ void TakeListingKey(OsServices& os) {
 // them all at once.
 void ListPolled(ListingTarget& target, std::string_view text) {
   OsServices& os = target.os();
+  if (target.Stopped()) return;
   if (target.kind() != ListingTarget::Kind::kPrinter && os.PassQuietPolls(static_cast<std::uint32_t>(text.size()))) {
     target.Text(text);
     return;
   }
   for (const char c : text) {
     target.Put(c);
-    if (os.KeyWaiting()) TakeListingKey(os);
+    if (target.Stopped()) return;
+    if (os.KeyWaiting()) TakeListingKey(target);
   }
 }
 

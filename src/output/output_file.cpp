@@ -5,7 +5,6 @@
 #include <cstring>
 
 #include "core/chars.h"
-#include "core/run_end.h"
 
 namespace trevanik {
 
@@ -14,23 +13,25 @@ bool OutputFile::Create(OsServices& os, const FileHandle& name) {
   handle_ = name;
   state_ = State::kNone;
   fill_ = 0;
+  failed_ = false;
   if (!os.FileCreate(handle_)) return false;
   state_ = State::kOpen;
   return true;
 }
 
 void OutputFile::WriteRecord() {
-  if (!os_->FileWriteNext(handle_, record_)) throw OutputFailure{};
+  if (!os_->FileWriteNext(handle_, record_)) failed_ = true;
   fill_ = 0;
 }
 
 void OutputFile::Append(char c) {
+  if (failed_) return;
   record_[fill_++] = static_cast<std::uint8_t>(c);
   if (fill_ == kRecordSize) WriteRecord();
 }
 
 void OutputFile::AppendText(std::string_view text) {
-  while (!text.empty()) {
+  while (!text.empty() && !failed_) {
     const std::size_t n = std::min(text.size(), kRecordSize - fill_);
     std::memcpy(record_.data() + fill_, text.data(), n);
     fill_ += n;
@@ -40,12 +41,14 @@ void OutputFile::AppendText(std::string_view text) {
 }
 
 void OutputFile::Finish() {
+  if (failed_) return;  // the file stays open, for Delete
   do {
     record_[fill_++] = kEndOfFileMark;
   } while (fill_ < kRecordSize);
   WriteRecord();
+  if (failed_) return;
   state_ = State::kFinished;
-  if (!os_->FileClose(handle_)) throw OutputFailure{};
+  if (!os_->FileClose(handle_)) failed_ = true;
 }
 
 void OutputFile::Delete() {

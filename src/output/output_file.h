@@ -3,7 +3,8 @@
 // Pass 2 writes the HEX file and pass 3 the listing file through it. Every
 // character passes through the 128-character record, which is written as
 // one file record whenever it is full; the last one is padded with 1AH.
-// A failed write or close throws OutputFailure (core/run_end.h).
+// A failed write or close makes the file Failed: nothing more is written,
+// and the pass ends when its line is done.
 #pragma once
 
 #include <cstddef>
@@ -34,6 +35,8 @@ class OutputFile {
   void CloseIfOpen();
 
   bool Created() const { return state_ != State::kNone; }
+  // Whether a write or the close failed.
+  bool Failed() const { return failed_; }
   // The name of the file, also when it could not be created.
   const FileHandle& Handle() const { return handle_; }
 
@@ -47,6 +50,7 @@ class OutputFile {
   State state_ = State::kNone;
   Record record_{};
   std::size_t fill_ = 0;  // characters stored in record_
+  bool failed_ = false;
 };
 
 }  // namespace trevanik

@@ -601,7 +601,9 @@ TEST(Batch, EveryWayOutIsReportedOnStandardError) {
     std::string consoleEnd;
     const char* diagnostics;
   } const cases[] = {
-      {"PROG", "\tMOV A,DPTR\r\n", {}, kNoEnd, "trevanik: PROG.H51: error: no END statement\n"},
+      // The lines read are assembled all the same, and their errors reported first.
+      {"PROG", "\tMOV A,DPTR\r\n", {}, kNoEnd,
+       "PROG.H51:1: error: S Syntax error\ntrevanik: PROG.H51: error: no END statement\n"},
       {"PROGRAMS1", kThreeLines, {}, "BAD FILENAME FORMAT\r\n",
        "trevanik: error: bad file name PROGRAMS1: name longer than 8 characters\n"},
       {"OTHER", kThreeLines, {}, "NO SOURCE FILE OF THAT NAME\r\n",

@@ -4,7 +4,6 @@
 #include <functional>
 #include <string>
 
-#include "core/run_end.h"
 #include "output/output_file.h"
 #include "support/harness.h"
 
@@ -62,23 +61,32 @@ TEST_F(OutputFileTest, FullRecordIsWrittenAtOnce) {
   EXPECT_EQ(Contents().size(), 256u);
 }
 
-TEST_F(OutputFileTest, FailedWriteThrowsAndTheFileIsThePassesToDelete) {
+TEST_F(OutputFileTest, AFailedWriteFailsTheFileWhichIsThePassesToDelete) {
   Create();
   os_.SetDiskCapacity(0);
   Append(Characters(127));
-  EXPECT_THROW(file_.Append('!'), OutputFailure);
+  EXPECT_FALSE(file_.Failed());
+  file_.Append('!');
+  EXPECT_TRUE(file_.Failed());
+  os_.SetDiskCapacity(1 << 20);
+  file_.AppendText(Characters(300));  // nothing more is written once it failed
+  EXPECT_EQ(Contents(), "");
   EXPECT_TRUE(file_.Created());
   file_.Delete();
   EXPECT_FALSE(os_.FileContents(0, "OUT.TST").has_value());
   EXPECT_EQ(os_.OpenFiles(), 0u);
 }
 
-TEST_F(OutputFileTest, FailedPaddingWriteThrows) {
+TEST_F(OutputFileTest, AFailedPaddingWriteFailsTheFileAndLeavesItOpenForDelete) {
   Create();
   os_.SetDiskCapacity(128);
   Append(Characters(128));
   Append("END");
-  EXPECT_THROW(file_.Finish(), OutputFailure);
+  file_.Finish();
+  EXPECT_TRUE(file_.Failed());
+  EXPECT_EQ(os_.OpenFiles(), 1u);
+  file_.Delete();
+  EXPECT_EQ(os_.OpenFiles(), 0u);
 }
 
 TEST_F(OutputFileTest, AFileThatCouldNotBeCreatedIsNotDeleted) {
