@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "assembly/assembly.h"
+#include "core/chars.h"
 #include "driver/program_flow.h"
 #include "os/memory_os.h"
 
@@ -92,6 +93,21 @@ class PassRecorder final : public AssemblyObserver {
     ObservedPass& pass = run_.passes[assembled.pass - 1];
     if (line.end) pass.endAddress = line.lineAddress;
     pass.lines.push_back(std::move(line));
+  }
+
+  // The diagnostic of the line just assembled.
+  void Diagnosed(const Diagnostic& diagnostic) override {
+    ObservedPass& pass = run_.passes[2];
+    Require(!pass.lines.empty(), "a diagnostic before any line of pass 3");
+    ObservedLine& line = pass.lines.back();
+    Require(diagnostic.letter != ErrorLetter::kNone && LetterOf(diagnostic.letter) == line.letter,
+            "a diagnostic for another letter than the line's", line.text);
+    Require(diagnostic.lineNumber == line.lineNumber && diagnostic.fileName == line.sourceName,
+            "a diagnostic for another line", line.text);
+    Require(diagnostic.column <= diagnostic.endColumn, "a diagnostic's columns run backwards", line.text);
+    line.column = diagnostic.column;
+    line.endColumn = diagnostic.endColumn;
+    line.detail = diagnostic.detail;
   }
 
   void PassEnded(const PassInfo& info, bool endSeen, std::uint32_t errorCount) override {
@@ -351,8 +367,10 @@ std::string ExpectedDiagnostics(const ObservedAssembly& run, std::string_view so
   for (const ObservedLine& line : run.passes[2].lines) {
     if (line.letter == ' ') continue;
     out += line.fromSource ? std::string(sourceName) : line.sourceName;
-    out += ':' + std::to_string(line.lineNumber) + ": error: " + line.letter + ' ';
+    out += ':' + std::to_string(line.lineNumber) + ':' + std::to_string(line.column + 1) + ": error: " + line.letter +
+           ' ';
     out += TextOf(line.letter);
+    if (!line.detail.empty()) out += ": " + line.detail;
     out += '\n';
   }
   return out;
@@ -381,6 +399,13 @@ void CheckPasses(const ObservedAssembly& run, std::string_view source) {
         Require(u >= 0x20 && u != 0x7F, "the reader delivered a control character", line.text);
       }
       if (line.letter != ' ') ++faulty;
+      if (&pass == &run.passes[2] && (line.letter == 'U' || line.letter == 'M' || line.letter == 'W')) {
+        // The name the error is about stands in the line.
+        std::string folded;
+        for (char c : line.text) folded += static_cast<char>(FoldUpper(static_cast<std::uint8_t>(c)));
+        Require(!line.detail.empty() && folded.find(line.detail) != std::string::npos,
+                "a U, M or W that names no name of its line", line.text + " / " + line.detail);
+      }
       // A statement occupies what it emitted: the next line starts behind it.
       if (&line != &pass.lines.back()) {
         const ObservedLine& next = (&line)[1];

@@ -36,6 +36,10 @@ struct ObservedLine {
   bool recordBreak = false;
   bool end = false;
   bool listed = true;
+  // Of a faulty line of the final pass, as the engine diagnosed it.
+  std::uint32_t column = 0;
+  std::uint32_t endColumn = 0;
+  std::string detail;
 
   void Take(const FinishedLine& finished);
 };

@@ -64,11 +64,16 @@ struct AssembledLine {
   FinishedLine line;                 // what the output writers took from it
 };
 
-// A faulty line of the final pass.
+// A faulty line of the final pass: its letter, what the error is about (a
+// range of characters of the line as written, counted from 0, and a short
+// detail such as the undefined name), and where the line is.
 struct Diagnostic {
   ErrorLetter letter = ErrorLetter::kNone;
   std::string fileName;
   std::uint32_t lineNumber = 0;
+  std::uint32_t column = 0;     // the first character it is about
+  std::uint32_t endColumn = 0;  // behind the last
+  std::string detail;
 };
 
 // Sees the run as it goes; every call has a default that does nothing.

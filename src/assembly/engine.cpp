@@ -11,6 +11,7 @@
 #include "output/listing_writer.h"
 #include "output/report.h"
 #include "source/source_reader.h"
+#include "statement/statement_parser.h"
 
 namespace trevanik {
 
@@ -38,10 +39,37 @@ PassInfo InfoOf(const AssemblyContext& ctx) {
   return PassInfo{ctx.pass.passNumber, ctx.pass.run, ctx.pass.silent, ctx.symbols};
 }
 
+// What a line's error is about when no step named anything narrower: the
+// operand field when the statement has one, else the line; both without
+// the comment and the blanks around them.
+LineSpan StatementSpan(const LineBuffer& line, const Statement& statement) {
+  std::size_t begin = statement.operandsStart;
+  const bool operands = begin != 0 && line.chars[begin] != kCarriageReturn && line.chars[begin] != ';';
+  if (!operands) begin = SkipBlanks(line, 0);
+  QuoteTracker quotes;
+  std::size_t end = begin;
+  for (std::size_t p = begin; p < line.length; ++p) {
+    const std::uint8_t c = line.chars[p];
+    if (c == ';' && !quotes.Inside()) break;
+    quotes.See(c);
+    if (c != ' ') end = p + 1;
+  }
+  return {begin, end};
+}
+
+// What the line's error is about.
+LineSpan ErrorSpan(const AssemblyContext& ctx) {
+  return ctx.errors.span.Named() ? ctx.errors.span : StatementSpan(ctx.source.line, ctx.statement);
+}
+
 // The faulty line of the final pass, for the observer and the result.
 void Diagnose(AssemblyContext& ctx, AssemblyResult& result, AssemblyObserver* observer) {
   const SourceFile& origin = ctx.source.LineOrigin();
-  Diagnostic diagnostic{ctx.errors.letter, origin.name, origin.lineNumber};
+  const LineBuffer& line = ctx.source.line;
+  const LineSpan span = ErrorSpan(ctx);
+  Diagnostic diagnostic{ctx.errors.letter,         origin.name,
+                        origin.lineNumber,         WrittenColumn(line, span.begin),
+                        WrittenColumn(line, span.end), ctx.errors.detail};
   if (observer != nullptr) observer->Diagnosed(diagnostic);
   if (ctx.job.keepDiagnostics) result.diagnostics.push_back(std::move(diagnostic));
 }
@@ -57,7 +85,11 @@ void KeepLine(AssemblyContext& ctx, const FinishedLine& line) {
     ++ctx.pass.linesRead;
     ctx.pass.bytesMade += line.bytes.size();
   } else if (ctx.pass.passNumber == 2) {
-    ctx.results.Add(line);
+    if (line.letter == ErrorLetter::kNone) {
+      ctx.results.Add(line);
+    } else {
+      ctx.results.Add(line, ErrorSpan(ctx), ctx.errors.detail);
+    }
   }
 }
 
@@ -83,11 +115,17 @@ void WriteLineOutput(AssemblyContext& ctx, const FinishedLine& line, AssemblyRes
   }
 }
 
-// The line in hand as pass 2 recorded it, its letter recorded as the
+// The line in hand as pass 2 recorded it, its error recorded as the
 // statement would have (the reader has recorded its own already).
 FinishedLine RepeatLine(AssemblyContext& ctx) {
-  const FinishedLine line = ctx.results.Next();
-  if (line.letter != ErrorLetter::kNone) RecordError(ctx.errors, line.letter);
+  LineSpan span;
+  std::string detail;
+  const FinishedLine line = ctx.results.Next(span, detail);
+  if (line.letter != ErrorLetter::kNone) {
+    RecordError(ctx.errors, line.letter, span, detail);
+    ctx.errors.span = span;  // also when the reader's letter came first, as in pass 2
+    ctx.errors.detail = detail;
+  }
   return line;
 }
 

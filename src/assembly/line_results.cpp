@@ -6,6 +6,7 @@ namespace trevanik {
 void LineResults::Start(std::size_t lines, std::size_t bytes) {
   lines_.clear();
   bytes_.clear();
+  faults_.clear();
   lines_.reserve(lines);
   bytes_.reserve(bytes);
   source_ = RecordDigest{};
@@ -15,7 +16,7 @@ void LineResults::Start(std::size_t lines, std::size_t bytes) {
   Rewind();
 }
 
-void LineResults::Add(const FinishedLine& line) {
+void LineResults::Add(const FinishedLine& line, LineSpan span, std::string_view detail) {
   LineResult result;
   result.address = line.address;
   result.byteCount = static_cast<std::uint16_t>(line.bytes.size());
@@ -25,7 +26,10 @@ void LineResults::Add(const FinishedLine& line) {
   if (line.end) result.marks |= line_mark::kEnd;
   if (line.listed) result.marks |= line_mark::kListed;
   lines_.push_back(result);
-  if (line.letter != ErrorLetter::kNone) faultyEnd_ = lines_.size();
+  if (line.letter != ErrorLetter::kNone) {
+    faultyEnd_ = lines_.size();
+    faults_.push_back({span, std::string(detail)});
+  }
   bytes_.insert(bytes_.end(), line.bytes.begin(), line.bytes.end());
 }
 
@@ -38,9 +42,10 @@ void LineResults::Finish(const RecordDigest& source, std::uint32_t includes) {
 void LineResults::Rewind() {
   next_ = 0;
   nextByte_ = 0;
+  nextFault_ = 0;
 }
 
-FinishedLine LineResults::Next() {
+FinishedLine LineResults::Next(LineSpan& span, std::string& detail) {
   const LineResult& result = lines_[next_++];
   FinishedLine line;
   line.address = result.address;
@@ -51,6 +56,11 @@ FinishedLine LineResults::Next() {
   line.recordBreak = (result.marks & line_mark::kRecordBreak) != 0;
   line.end = (result.marks & line_mark::kEnd) != 0;
   line.listed = (result.marks & line_mark::kListed) != 0;
+  if (line.letter != ErrorLetter::kNone) {
+    const Fault& fault = faults_[nextFault_++];
+    span = fault.span;
+    detail = fault.detail;
+  }
   return line;
 }
 

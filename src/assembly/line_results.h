@@ -9,6 +9,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "core/error_letter.h"
@@ -38,7 +39,8 @@ class LineResults {
   // Forgets the lines of the run before, keeping room for `lines` lines
   // and `bytes` object bytes.
   void Start(std::size_t lines, std::size_t bytes);
-  void Add(const FinishedLine& line);
+  // A line, and for a faulty one what its error is about.
+  void Add(const FinishedLine& line, LineSpan span = {}, std::string_view detail = {});
   // The run has ended at its END line, having read these records of the
   // source and asked for `includes` include files.
   void Finish(const RecordDigest& source, std::uint32_t includes);
@@ -52,18 +54,25 @@ class LineResults {
   void Rewind();
   // Whether a line with an error letter is still to come.
   bool FaultyLineAhead() const { return next_ < faultyEnd_; }
-  // The next line as it was recorded (the bytes stay valid until Start).
-  FinishedLine Next();
+  // The next line as it was recorded (the bytes stay valid until Start),
+  // and for a faulty one what its error is about.
+  FinishedLine Next(LineSpan& span, std::string& detail);
 
  private:
   std::vector<LineResult> lines_;
   std::vector<std::uint8_t> bytes_;
+  struct Fault {
+    LineSpan span;
+    std::string detail;
+  };
+  std::vector<Fault> faults_;  // of the faulty lines, in order
   RecordDigest source_;
   std::uint32_t includes_ = 0;
   bool finished_ = false;
   std::size_t faultyEnd_ = 0;  // behind the last line with a letter
   std::size_t next_ = 0;      // the line Next gives
   std::size_t nextByte_ = 0;  // where its bytes begin
+  std::size_t nextFault_ = 0;
 };
 
 }  // namespace trevanik

@@ -159,7 +159,7 @@ void HandleEnd(Encoding& encoding) {
 void HandleDs(Encoding& encoding) {
   Emission& emission = encoding.emission;
   const std::uint16_t size = encoding.statement.firstOperandValue;
-  if (RunsOffTheTop(emission.locationCounter, size)) RecordError(encoding.errors, ErrorLetter::kValue);
+  if (RunsOffTheTop(emission.locationCounter, size)) RecordValueError(encoding.errors, ErrorLetter::kValue, {}, size);
   emission.locationCounter = static_cast<std::uint16_t>(emission.locationCounter + size);
   encoding.directives.recordBreak = true;
 }

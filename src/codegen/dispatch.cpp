@@ -46,11 +46,12 @@ void ConvertRegisterEquates(Statement& statement) {
   }
 }
 
-// True, with W recorded, when the name is a mnemonic, a directive or a
+// True, with W recorded, when the label is a mnemonic, a directive or a
 // reserved operand name.
-bool CheckReservedWord(const NameBuffer& name, ErrorState& errors) {
+bool CheckReservedWord(const Statement& statement, ErrorState& errors) {
+  const NameBuffer& name = statement.labelName;
   const bool reserved = MnemonicOf(name) != nullptr || OperandNameOf(name) != nullptr;
-  if (reserved) RecordError(errors, ErrorLetter::kReservedWord);
+  if (reserved) RecordError(errors, ErrorLetter::kReservedWord, statement.labelSpan, name.View());
   return reserved;
 }
 
@@ -78,8 +79,8 @@ void DefineLabel(const Statement& statement, Emission& emission, SymbolTable& sy
     if (equate || kind == DefinitionKind::kSet) RecordError(errors, ErrorLetter::kSyntax);  // an equate needs a name
     return;
   }
-  if (CheckReservedWord(statement.labelName, errors)) return;
-  DefineSymbol(symbols, errors, pass, statement.labelName, kind, value, registerEquate);
+  if (CheckReservedWord(statement, errors)) return;
+  DefineSymbol(symbols, errors, pass, statement.labelName, kind, value, registerEquate, statement.labelSpan);
 }
 
 }  // namespace

@@ -1,6 +1,9 @@
 // emission.cpp - a line's object bytes and the location counter
 #include "codegen/emission.h"
 
+#include <optional>
+#include <string>
+
 namespace trevanik {
 
 void EmitByte(Emission& emission, std::uint8_t byte) {
@@ -15,7 +18,7 @@ void EmitWord(Emission& emission, std::uint16_t word) {
 
 std::uint8_t CheckByte(std::uint16_t value, ErrorState& errors) {
   const std::uint8_t high = static_cast<std::uint8_t>(value >> 8);
-  if (high != 0x00 && high != 0xFF) RecordError(errors, ErrorLetter::kValue);
+  if (high != 0x00 && high != 0xFF) RecordValueError(errors, ErrorLetter::kValue, {}, value);
   return static_cast<std::uint8_t>(value & 0xFF);
 }
 
@@ -26,19 +29,24 @@ std::uint8_t RelativeOffset(const Emission& emission, std::uint16_t target, std:
   const std::uint8_t high = static_cast<std::uint8_t>(difference >> 8);
   const std::uint8_t low = static_cast<std::uint8_t>(difference & 0xFF);
   const bool inRange = (high == 0x00 && low < 0x80) || (high == 0xFF && low >= 0x80);
-  if (!inRange) RecordError(errors, ErrorLetter::kRange);
+  if (!inRange && !errors.LineFaulty()) {
+    const auto distance = static_cast<std::int16_t>(difference);  // from the next instruction
+    RecordError(errors, ErrorLetter::kRange, {}, (distance > 0 ? "+" : "") + std::to_string(distance) + " bytes");
+  }
   return low;
 }
 
 void AdvanceLocation(Emission& emission, ErrorState& errors) {
-  if (RunsOffTheTop(emission.locationCounter, emission.code.count)) RecordError(errors, ErrorLetter::kValue);
-  bool overlaps = false;
+  if (RunsOffTheTop(emission.locationCounter, emission.code.count)) {
+    RecordError(errors, ErrorLetter::kValue, {}, "beyond FFFFH");
+  }
+  std::optional<std::uint16_t> overlap;  // the first address filled before
   for (std::size_t i = 0; i < emission.code.count; ++i) {
     const auto address = static_cast<std::uint16_t>(emission.locationCounter + i);
-    overlaps = overlaps || emission.filled.test(address);
+    if (!overlap && emission.filled.test(address)) overlap = address;
     emission.filled.set(address);
   }
-  if (overlaps) RecordError(errors, ErrorLetter::kOverlap);
+  if (overlap) RecordValueError(errors, ErrorLetter::kOverlap, {}, *overlap);
   emission.locationCounter = static_cast<std::uint16_t>(emission.locationCounter + emission.code.count);
 }
 

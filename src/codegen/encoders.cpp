@@ -307,7 +307,9 @@ void EncodeBitJump(Encoding& e) {
 void EncodeAbsoluteJump(Encoding& e) {
   const std::uint16_t target = e.statement.firstOperandValue;
   const std::uint16_t next = static_cast<std::uint16_t>(e.emission.locationCounter + 2);
-  if ((target & 0xF800) != (next & 0xF800)) RecordError(e.errors, ErrorLetter::kRange);
+  if ((target & 0xF800) != (next & 0xF800) && !e.errors.LineFaulty()) {
+    RecordError(e.errors, ErrorLetter::kRange, {}, ValueText(target) + " is outside the 2 KB block");
+  }
   EmitByte(e.emission, static_cast<std::uint8_t>(e.statement.baseOpcode | ((High(target) & 0x07) << 5)));
   EmitByte(e.emission, Low(target));
 }

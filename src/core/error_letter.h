@@ -4,11 +4,15 @@
 // records its letter with RecordError and answers whether the line goes on.
 // Every step of the line path that can fail answers a bool: true to go on,
 // false when the line (or the statement) is complete, its letter recorded.
+// A recorded error keeps what it is about: a span of the line (positions in
+// the line as the reader delivered it) and a short detail, such as the name
+// that is undefined or the value out of range.
 #pragma once
 
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 namespace trevanik {
@@ -78,21 +82,63 @@ constexpr const ErrorLetterEntry& EntryOf(ErrorLetter code) {
 constexpr char LetterOf(ErrorLetter code) { return EntryOf(code).letter; }
 constexpr std::string_view MessageOf(ErrorLetter code) { return EntryOf(code).message; }
 
+// Positions [begin, end) in the line (begin == end: the point before
+// `begin`); a span made with no positions names nothing narrower than the
+// statement.
+struct LineSpan {
+  static constexpr std::size_t kUnnamed = static_cast<std::size_t>(-1);
+  std::size_t begin = kUnnamed;
+  std::size_t end = kUnnamed;
+
+  bool Named() const { return begin != kUnnamed; }
+};
+
 // The error letter of the current line and the faulty lines of the pass.
 struct ErrorState {
   ErrorLetter letter = ErrorLetter::kNone;  // the first error of the line wins
   std::uint32_t count = 0;                  // lines of this pass with a letter
+  LineSpan span;                            // what the first error is about
+  std::string detail;                       // and its detail ("" for none)
 
   void StartPass() { count = 0; }
-  void StartLine() { letter = ErrorLetter::kNone; }
+  void StartLine() {
+    letter = ErrorLetter::kNone;
+    span = LineSpan{};
+    detail.clear();
+  }
   bool LineFaulty() const { return letter != ErrorLetter::kNone; }
 };
 
-// Keeps the first letter of a line and counts the line once.
-inline void RecordError(ErrorState& errors, ErrorLetter letter) {
+// Keeps the first letter of a line, with what it is about, and counts the
+// line once.
+inline void RecordError(ErrorState& errors, ErrorLetter letter, LineSpan span = {}, std::string_view detail = {}) {
   if (errors.letter != ErrorLetter::kNone) return;
   errors.letter = letter;
+  errors.span = span;
+  errors.detail.assign(detail);
   ++errors.count;
+}
+
+// A 16-bit value as the detail of an error: hexadecimal with the radix
+// letter, and a leading 0 before a letter digit, as a source writes it.
+inline std::string ValueText(std::uint16_t value) {
+  static constexpr char kDigits[] = "0123456789ABCDEF";
+  std::string text;
+  bool started = false;
+  for (int shift = 12; shift >= 0; shift -= 4) {
+    const int digit = (value >> shift) & 0x0F;
+    if (!started && digit == 0 && shift > 0) continue;
+    if (!started && digit >= 10) text += '0';
+    started = true;
+    text += kDigits[digit];
+  }
+  return text + 'H';
+}
+
+// RecordError with a value as the detail, formatted only for a first error.
+inline void RecordValueError(ErrorState& errors, ErrorLetter letter, LineSpan span, std::uint16_t value) {
+  if (errors.letter != ErrorLetter::kNone) return;
+  RecordError(errors, letter, span, ValueText(value));
 }
 
 }  // namespace trevanik

@@ -21,7 +21,8 @@ void ShowProgress(OsServices& os, std::string_view text) {
 
 // The console's view of the passes: their messages, and in batch use each
 // faulty line of the final pass on standard error, in the form of a
-// compiler's error: "prog.h51:12: error: U Undefined symbol referenced".
+// compiler's error, the column counted from 1:
+// "prog.h51:12:17: error: U Undefined symbol referenced: NOSUCH".
 class ConsoleObserver final : public AssemblyObserver {
  public:
   explicit ConsoleObserver(DriverContext& ctx) : ctx_(ctx) {}
@@ -43,10 +44,16 @@ class ConsoleObserver final : public AssemblyObserver {
     std::string text = diagnostic.fileName;
     text += ':';
     text += std::to_string(diagnostic.lineNumber);
+    text += ':';
+    text += std::to_string(diagnostic.column + 1);
     text += ": error: ";
     text += LetterOf(diagnostic.letter);
     text += ' ';
     text += MessageOf(diagnostic.letter);
+    if (!diagnostic.detail.empty()) {
+      text += ": ";
+      text += diagnostic.detail;
+    }
     text += '\n';
     ctx_.os.DiagnosticText(text);
   }

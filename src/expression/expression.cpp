@@ -1,6 +1,9 @@
 // expression.cpp - the expression evaluator: terms, operators, brackets and precedence
 #include "expression/expression.h"
 
+#include <algorithm>
+#include <string_view>
+
 #include "core/chars.h"
 #include "expression/operators.h"
 #include "expression/terms.h"
@@ -15,16 +18,21 @@ bool IsDigit(std::uint8_t c) { return c >= '0' && c <= '9'; }
 class Evaluator {
  public:
   Evaluator(const LineBuffer& line, std::size_t start, std::size_t end, const ExpressionScope& scope)
-      : scope_(scope), errors_(scope.errors), line_(line), position_(start), end_(end) {}
+      : scope_(scope), errors_(scope.errors), line_(line), start_(start), position_(start), end_(end) {}
 
   std::optional<ExpressionValue> Run();
 
  private:
+  // The error is about the whole expression.
   std::optional<ExpressionValue> Fail(ErrorLetter letter) {
-    RecordError(errors_, letter);
+    RecordError(errors_, letter, Whole());
     return std::nullopt;
   }
+  LineSpan Whole() const { return {start_, end_}; }
   bool PushOperator(std::uint8_t code);
+  std::string_view TextOf(LineSpan span) const {
+    return {reinterpret_cast<const char*>(line_.chars.data()) + span.begin, span.end - span.begin};
+  }
   bool CloseBracket();
   // Applies the stacked operators down to the first one below `precedence`.
   bool ApplyDownTo(std::uint8_t precedence);
@@ -32,6 +40,7 @@ class Evaluator {
   const ExpressionScope& scope_;
   ErrorState& errors_;
   const LineBuffer& line_;
+  const std::size_t start_;
   std::size_t position_;
   const std::size_t end_;
   OperandStack operands_;
@@ -44,6 +53,7 @@ std::optional<ExpressionValue> Evaluator::Run() {
   while (position_ != end_) {
     if (position_ > end_) return Fail(ErrorLetter::kSyntax);  // a term ran past the end
     const std::uint8_t c = line_.At(position_);
+    const std::size_t termStart = position_;
     Term term;
     if (c == ' ') {  // blanks around an operator
       ++position_;
@@ -58,10 +68,10 @@ std::optional<ExpressionValue> Evaluator::Run() {
         if (!PushOperator(*code)) return std::nullopt;  // HIGH( or LOW(
         continue;
       }
-      term = SymbolTerm(name, scope_.symbols, errors_);
+      term = SymbolTerm(name, scope_.symbols, errors_, {termStart, position_});
       refersToRegisterEquate_ = refersToRegisterEquate_ || term.registerEquate;
     } else if (c == '.' && IsDigit(line_.At(position_ + 1))) {
-      term = SelectBit(line_, position_, operands_, errors_);
+      term = SelectBit(line_, position_, operands_, errors_, start_);
       if (term.kind == Term::Kind::kFailure) return std::nullopt;  // S recorded
     } else if (c == '.') {
       const std::optional<std::uint8_t> code = ReadWordOperator(line_, position_);
@@ -85,14 +95,18 @@ std::optional<ExpressionValue> Evaluator::Run() {
       ++position_;
     } else {
       const std::optional<std::uint8_t> code = ReadCharOperator(line_, position_);
-      if (!code) return Fail(ErrorLetter::kIllegalCharacter);
+      if (!code) {
+        RecordError(errors_, ErrorLetter::kIllegalCharacter, {position_, position_ + 1});
+        return std::nullopt;
+      }
       if (!PushOperator(*code)) return std::nullopt;
       continue;
     }
 
     // An operand. A term error makes the whole expression 0.
     if (term.kind == Term::Kind::kTermError) {
-      RecordError(errors_, ErrorLetter::kValue);
+      const LineSpan written{termStart, std::min(position_, end_)};
+      RecordError(errors_, ErrorLetter::kValue, written, TextOf(written));
       return ExpressionValue{};
     }
     if (!operands_.Push(term.value)) return Fail(ErrorLetter::kStackOverflow);
@@ -113,13 +127,13 @@ bool Evaluator::PushOperator(std::uint8_t code) {
   if (code == operator_code::kPrefixPlus || code == operator_code::kPrefixMinus) {
     if (lastWasOperand_) code = static_cast<std::uint8_t>(code + operator_code::kPrefixToInfix);
   } else if (code >= operator_code::kFirstInfix && !lastWasOperand_) {
-    RecordError(errors_, ErrorLetter::kSyntax);  // infix operator without a left operand
+    RecordError(errors_, ErrorLetter::kSyntax, Whole());  // infix operator without a left operand
     return false;
   }
   // A prefix operator in prefix position leaves the waiting ones waiting.
   if (lastWasOperand_ && !ApplyDownTo(OperatorPrecedence(code))) return false;
   if (!operators_.Push(code)) {
-    RecordError(errors_, ErrorLetter::kStackOverflow);
+    RecordError(errors_, ErrorLetter::kStackOverflow, Whole());
     return false;
   }
   lastWasOperand_ = false;
@@ -129,7 +143,7 @@ bool Evaluator::PushOperator(std::uint8_t code) {
 bool Evaluator::ApplyDownTo(std::uint8_t precedence) {
   while (!operators_.Empty() && OperatorPrecedence(operators_.Top()) >= precedence) {
     if (!ApplyOperator(operands_, operators_.Pop(), lastWasOperand_, errors_)) {
-      RecordError(errors_, ErrorLetter::kSyntax);
+      RecordError(errors_, ErrorLetter::kSyntax, Whole());
       return false;
     }
   }
@@ -139,13 +153,13 @@ bool Evaluator::ApplyDownTo(std::uint8_t precedence) {
 bool Evaluator::CloseBracket() {
   for (;;) {
     if (operators_.Empty()) {
-      RecordError(errors_, ErrorLetter::kBrackets);
+      RecordError(errors_, ErrorLetter::kBrackets, Whole());
       return false;
     }
     const std::uint8_t code = operators_.Pop();
     if (code == operator_code::kBracketMark) return true;
     if (!ApplyOperator(operands_, code, lastWasOperand_, errors_)) {
-      RecordError(errors_, ErrorLetter::kSyntax);
+      RecordError(errors_, ErrorLetter::kSyntax, Whole());
       return false;
     }
   }

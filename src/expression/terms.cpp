@@ -77,12 +77,16 @@ constexpr std::uint8_t kFirstRegister = 0x80;  // the registers: address + bit
 // The digits of `radix` from `position` on, in 16 bits: V and the low 16
 // bits when the number is larger.
 std::uint16_t ReadDigits(const LineBuffer& line, std::size_t& position, std::uint8_t radix, ErrorState& errors) {
+  const std::size_t start = position;
   std::uint32_t value = 0;
   for (std::uint8_t digit = DigitValue(line.At(position)); digit < radix;
        digit = DigitValue(line.At(position))) {
     value = value * radix + digit;
     if (value > 0xFFFF) {
-      RecordError(errors, ErrorLetter::kValue);  // kept modulo 65536
+      std::size_t end = position;
+      while (IsNumberCharacter(line.At(end))) ++end;
+      RecordError(errors, ErrorLetter::kValue, {start, end},  // kept modulo 65536
+                  {reinterpret_cast<const char*>(line.chars.data()) + start, end - start});
       value &= 0xFFFF;
     }
     ++position;
@@ -133,22 +137,24 @@ Term ReadCharConstant(const LineBuffer& line, std::size_t& position) {
   }
 }
 
-Term SymbolTerm(const NameBuffer& name, SymbolTable& symbols, ErrorState& errors) {
+Term SymbolTerm(const NameBuffer& name, SymbolTable& symbols, ErrorState& errors, LineSpan written) {
   SymbolData* symbol = symbols.Find(name);
   if (symbol == nullptr) {
-    RecordError(errors, ErrorLetter::kUndefined);
+    RecordError(errors, ErrorLetter::kUndefined, written, name.View());
     return TermValue(0);
   }
   symbol->flags &= symbol_flag::kSetMark | symbol_flag::kMultipleMark;  // referenced
   return {Term::Kind::kValue, symbol->value, symbol->registerEquate};
 }
 
-Term SelectBit(const LineBuffer& line, std::size_t& position, OperandStack& operands, ErrorState& errors) {
-  ++position;  // the dot
+Term SelectBit(const LineBuffer& line, std::size_t& position, OperandStack& operands, ErrorState& errors,
+               std::size_t expressionStart) {
+  const std::size_t dot = position++;
   const Term bit = ReadNumber(line, position, errors);
   if (bit.kind != Term::Kind::kValue) return bit;
   if (bit.value >= 8) {
-    RecordError(errors, ErrorLetter::kSyntax);
+    RecordError(errors, ErrorLetter::kSyntax, {dot + 1, position},
+                {reinterpret_cast<const char*>(line.chars.data()) + dot + 1, position - dot - 1});
     return kFailure;
   }
   if (operands.Empty()) return kTermError;
@@ -161,7 +167,9 @@ Term SelectBit(const LineBuffer& line, std::size_t& position, OperandStack& oper
   } else {
     // Only the registers at multiples of 8 hold bits: any other byte gives
     // V, and the address is still made as the sum, in 8 bits.
-    if (low < kFirstRegister || low % 8 != 0) RecordError(errors, ErrorLetter::kValue);
+    if (low < kFirstRegister || low % 8 != 0) {
+      RecordValueError(errors, ErrorLetter::kValue, {expressionStart, position}, address);
+    }
     low = static_cast<std::uint8_t>(low + bit.value);
   }
   return TermValue(static_cast<std::uint16_t>((address & 0xFF00) | low));

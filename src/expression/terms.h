@@ -28,11 +28,13 @@ Term ReadNumber(const LineBuffer& line, std::size_t& position, ErrorState& error
 // 'x' or 'xy' (x low, y high), or the same in double quotes; the quote
 // doubled inside stands for one.
 Term ReadCharConstant(const LineBuffer& line, std::size_t& position);
-// A name, read already, looked up in the symbol table; U and 0 when it is
-// not there. Marks the entry referenced. Never a term error.
-Term SymbolTerm(const NameBuffer& name, SymbolTable& symbols, ErrorState& errors);
-// .n after a byte address, which it takes from the operand stack. S and a
-// failure for a bit number of 8 or more.
-Term SelectBit(const LineBuffer& line, std::size_t& position, OperandStack& operands, ErrorState& errors);
+// A name, read already at `written`, looked up in the symbol table; U and 0
+// when it is not there. Marks the entry referenced. Never a term error.
+Term SymbolTerm(const NameBuffer& name, SymbolTable& symbols, ErrorState& errors, LineSpan written = {});
+// .n after a byte address, which it takes from the operand stack (its
+// expression began at `expressionStart`). S and a failure for a bit number
+// of 8 or more.
+Term SelectBit(const LineBuffer& line, std::size_t& position, OperandStack& operands, ErrorState& errors,
+               std::size_t expressionStart = 0);
 
 }  // namespace trevanik

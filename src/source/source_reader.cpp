@@ -117,6 +117,16 @@ void ExpandTab(LineBuffer& line) {
   line.length = stop;
 }
 
+// A character the reader leaves out of the text, for the columns.
+void NoteDropped(LineBuffer& line) {
+  const auto at = static_cast<std::uint16_t>(line.length);
+  if (!line.columnEvents.empty() && line.columnEvents.back().position == at && line.columnEvents.back().tabWidth == 0) {
+    ++line.columnEvents.back().dropped;
+  } else {
+    line.columnEvents.push_back({at, 0, 1});
+  }
+}
+
 // Whether the kept text holds a comment, a ';' outside quotes: the rest of
 // an overlong line is then part of it. (A ';' in 'text' or "text" is text.)
 bool HoldsComment(const LineBuffer& line) {
@@ -195,6 +205,7 @@ void ReadLine(SourceReader& reader, OsServices& os, ErrorState& errors) {
   SourceFile& file = reader.includes.empty() ? reader.main : reader.includes.back();
   LineBuffer& line = reader.line;
   line.length = 0;
+  line.columnEvents.clear();
   ++file.lineNumber;
   bool afterCarriageReturn = file.terminatorWasCr;
   int terminator = kNoData;
@@ -203,7 +214,7 @@ void ReadLine(SourceReader& reader, OsServices& os, ErrorState& errors) {
     if (line.length == kLineTextRoom) {
       bool lost = false;
       terminator = SkipRestOfLine(file, os, lost);
-      if (lost && !HoldsComment(line)) RecordError(errors, ErrorLetter::kLineTooLong);
+      if (lost && !HoldsComment(line)) RecordError(errors, ErrorLetter::kLineTooLong, {line.length, line.length});
       break;
     }
     if (!FillRecord(file, os)) {  // the end of the data ends the line as LF does
@@ -229,12 +240,18 @@ void ReadLine(SourceReader& reader, OsServices& os, ErrorState& errors) {
       break;
     }
     if (c == kTab) {
+      const std::size_t at = line.length;
       ExpandTab(line);
+      line.columnEvents.push_back({static_cast<std::uint16_t>(at), static_cast<std::uint16_t>(line.length - at), 0});
       continue;
     }
-    if (c == 0 || c == kDelete) continue;
+    if (c == 0 || c == kDelete) {
+      NoteDropped(line);
+      continue;
+    }
     if (c < 0x20) {  // other control codes, 1AH among them; from 80H up is UTF-8 text
-      RecordError(errors, ErrorLetter::kIllegalCharacter);
+      RecordError(errors, ErrorLetter::kIllegalCharacter, {line.length, line.length});
+      NoteDropped(line);
       continue;
     }
     line.chars[line.length++] = static_cast<std::uint8_t>(c);
@@ -244,16 +261,26 @@ void ReadLine(SourceReader& reader, OsServices& os, ErrorState& errors) {
   file.finished = Exhausted(file, os);
 }
 
-ErrorLetter BeginInclude(SourceReader& reader, OsServices& os, std::string_view path) {
+std::string_view IncludeFaultText(IncludeFault fault) {
+  switch (fault) {
+    case IncludeFault::kNone: break;
+    case IncludeFault::kNotFound: return "not found";
+    case IncludeFault::kTooDeep: return "nested deeper than 16";
+    case IncludeFault::kIncludesItself: return "includes itself";
+  }
+  return "";
+}
+
+IncludeFault BeginInclude(SourceReader& reader, OsServices& os, std::string_view path) {
   ++reader.includesAsked;
   SourceFile include;
-  if (!os.FileOpenBeside(include.handle, reader.LineOrigin().handle, path)) return ErrorLetter::kInclude;
+  if (!os.FileOpenBeside(include.handle, reader.LineOrigin().handle, path)) return IncludeFault::kNotFound;
   const std::string identity = os.FileIdentity(include.handle);
   bool nested = identity == os.FileIdentity(reader.main.handle);
   for (const SourceFile& open : reader.includes) nested = nested || identity == os.FileIdentity(open.handle);
   if (nested || reader.includes.size() == kMostIncludeDepth) {
     os.FileClose(include.handle);
-    return ErrorLetter::kInclude;
+    return nested ? IncludeFault::kIncludesItself : IncludeFault::kTooDeep;
   }
   include.name = os.HostFileName(include.handle, FilePlace::kSource);
   include.finished = Exhausted(include, os);  // an empty file adds no line
@@ -262,7 +289,7 @@ ErrorLetter BeginInclude(SourceReader& reader, OsServices& os, std::string_view 
   } else {
     reader.includes.push_back(std::move(include));
   }
-  return ErrorLetter::kNone;
+  return IncludeFault::kNone;
 }
 
 void CloseSources(SourceReader& reader, OsServices& os) {

@@ -74,10 +74,20 @@ struct SourceReader {
 // L). An include file ends at its end or at a 1AH, and its includer goes on.
 void ReadLine(SourceReader& reader, OsServices& os, ErrorState& errors);
 
+// Why an include file cannot be read.
+enum class IncludeFault : std::uint8_t {
+  kNone,
+  kNotFound,        // no such file (or no regular file)
+  kTooDeep,         // includes nested deeper than kMostIncludeDepth
+  kIncludesItself,  // a file that is being included already
+};
+
+// What the detail of an F says about a fault.
+std::string_view IncludeFaultText(IncludeFault fault);
+
 // Opens `path` beside the file of the line in hand, so that its lines come
-// next. Answers the error letter when it cannot: no such file, a file that
-// is being included already, or includes nested deeper than 16.
-ErrorLetter BeginInclude(SourceReader& reader, OsServices& os, std::string_view path);
+// next. Answers why it cannot.
+IncludeFault BeginInclude(SourceReader& reader, OsServices& os, std::string_view path);
 
 // Closes the source and every include file.
 void CloseSources(SourceReader& reader, OsServices& os);

@@ -1,6 +1,8 @@
 // control_line.cpp - the controls of a line that begins with '$': $INCLUDE(file), $NOLIST and the rest
 #include "statement/control_line.h"
 
+#include <algorithm>
+
 #include "core/chars.h"
 #include "statement/statement_parser.h"
 
@@ -20,8 +22,8 @@ const ControlEntry* FindControl(std::string_view word) {
   return nullptr;
 }
 
-bool Reject(ErrorState& errors) {
-  RecordError(errors, ErrorLetter::kSyntax);
+bool Reject(ErrorState& errors, LineSpan where = {}, std::string_view word = {}) {
+  RecordError(errors, ErrorLetter::kSyntax, where, word);
   return false;
 }
 
@@ -38,19 +40,22 @@ bool ReadControlLine(const LineBuffer& line, ControlLine& controls, ErrorState& 
 
     std::array<char, kLineTextRoom> word{};
     std::size_t length = 0;
+    const std::size_t wordStart = p;
     while (IsWordCharacter(line.chars[p])) word[length++] = static_cast<char>(FoldUpper(line.chars[p++]));
+    const LineSpan written{wordStart, std::max(p, wordStart + 1)};
     const ControlEntry* entry = FindControl({word.data(), length});
-    if (entry == nullptr) return Reject(errors);
+    if (entry == nullptr) return Reject(errors, written, {word.data(), length});
 
     Control& control = controls.controls[controls.count++];
     control.word = entry->word;
+    control.written = written;
     const std::size_t bracket = SkipBlanks(line, p);
     if (line.chars[bracket] == '(') {
-      if (entry->argument == ControlArgument::kNone) return Reject(errors);
+      if (entry->argument == ControlArgument::kNone) return Reject(errors, written);
       std::size_t close = bracket + 1;
       for (int depth = 1;; ++close) {  // brackets may nest inside
         const std::uint8_t k = line.chars[close];
-        if (k == kCarriageReturn) return Reject(errors);
+        if (k == kCarriageReturn) return Reject(errors, {bracket, close});
         if (k == '(') ++depth;
         if (k == ')' && --depth == 0) break;
       }
@@ -64,7 +69,7 @@ bool ReadControlLine(const LineBuffer& line, ControlLine& controls, ErrorState& 
       control.argumentStart = control.argumentEnd = p;
     }
     if (entry->argument == ControlArgument::kRequired && control.argumentEnd == control.argumentStart) {
-      return Reject(errors);
+      return Reject(errors, written);
     }
   }
 }

@@ -63,6 +63,7 @@ inline constexpr std::array<ControlEntry, 22> kControlTable{{
 // blanks around it dropped (empty when none is written).
 struct Control {
   ControlWord word = ControlWord::kListingOnly;
+  LineSpan written;  // the control's word in the line
   std::size_t argumentStart = 0;
   std::size_t argumentEnd = 0;
 

@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "core/error_letter.h"
 #include "symbols/names.h"
 
 namespace trevanik {
@@ -69,6 +70,8 @@ struct Statement {
   std::uint8_t instructionClass = 0;
   std::uint8_t baseOpcode = 0;
   NameBuffer labelName;              // length 0: no label
+  LineSpan labelSpan;                // where the label stands
+  std::size_t operandsStart = 0;     // where the operand field begins (0: no mnemonic read)
   std::size_t parsePosition = 0;     // where the next field begins
   std::size_t cutPosition = kNoCut;  // the character a pre-scan replaced by CR
   std::uint8_t cutCharacter = 0;     // the character that stood there
@@ -86,6 +89,8 @@ struct Statement {
     instructionClass = 0;
     baseOpcode = 0;
     labelName.length = 0;
+    labelSpan = LineSpan{};
+    operandsStart = 0;
     parsePosition = 0;
     cutPosition = kNoCut;
     cutCharacter = 0;

@@ -50,6 +50,20 @@ std::uint8_t MovcOpcodeAt(const LineBuffer& line, std::size_t p) {
   return 0;
 }
 
+// The text of the line at `span`, as written.
+std::string_view WordAt(const LineBuffer& line, LineSpan span) {
+  return {reinterpret_cast<const char*>(line.chars.data()) + span.begin, span.end - span.begin};
+}
+
+// S for the word from `start` that is no mnemonic: the word is what it is
+// about, up to the blank, ';' or end of line after it.
+bool RejectWord(const LineBuffer& line, std::size_t start, ErrorState& errors) {
+  std::size_t end = start;
+  while (!EndsField(line.chars[end])) ++end;
+  RecordError(errors, ErrorLetter::kSyntax, {start, end}, WordAt(line, {start, end}));
+  return false;
+}
+
 }  // namespace
 
 
@@ -64,10 +78,11 @@ bool ReadLabelField(const LineBuffer& line, Statement& statement, ErrorState& er
     return false;
   }
   if (!IsLetterCharacter(first)) {
-    RecordError(errors, ErrorLetter::kSyntax);
+    RecordError(errors, ErrorLetter::kSyntax, {start, start + 1});
     return false;
   }
   const std::size_t after = ReadName(line, start, statement.labelName);
+  statement.labelSpan = {start, after};
   if (line.chars[after] == ':') {
     statement.parsePosition = after + 1;
     return true;
@@ -78,11 +93,12 @@ bool ReadLabelField(const LineBuffer& line, Statement& statement, ErrorState& er
                                  : MnemonicOf(statement.labelName) != nullptr;
   if (mnemonic) {
     statement.labelName.length = 0;
+    statement.labelSpan = LineSpan{};
     statement.parsePosition = start;  // where the mnemonic field begins
     return true;
   }
   if (!EndsField(line.chars[after])) {
-    RecordError(errors, ErrorLetter::kSyntax);
+    RecordError(errors, ErrorLetter::kSyntax, {start, after + 1}, WordAt(line, {start, after + 1}));
     return false;
   }
   statement.parsePosition = after;
@@ -98,29 +114,24 @@ bool ReadMnemonicField(const LineBuffer& line, Statement& statement, ErrorState&
     return true;
   }
   if (!IsNameCharacter(c)) {
-    RecordError(errors, ErrorLetter::kSyntax);
+    RecordError(errors, ErrorLetter::kSyntax, {p, p + 1});
     return false;
   }
+  const std::size_t start = p;
   KeywordKeyBuilder word;
   while (IsNameCharacter(line.chars[p])) {
     if (word.Length() == kLongestMnemonic) {
-      RecordError(errors, ErrorLetter::kSyntax);
-      return false;
+      return RejectWord(line, start, errors);  // longer than any mnemonic
     }
     word.Add(FoldUpper(line.chars[p++]));
   }
-  if (!EndsField(line.chars[p])) {
-    RecordError(errors, ErrorLetter::kSyntax);
-    return false;
-  }
+  if (!EndsField(line.chars[p])) return RejectWord(line, start, errors);
   const auto* entry = kMnemonicIndex.Find(word.Key());
-  if (entry == nullptr) {
-    RecordError(errors, ErrorLetter::kSyntax);
-    return false;
-  }
+  if (entry == nullptr) return RejectWord(line, start, errors);
   statement.instructionClass = (*entry)[0];
   statement.baseOpcode = (*entry)[1];
   statement.parsePosition = p;
+  statement.operandsStart = SkipBlanks(line, p);
   return true;
 }
 

@@ -4,14 +4,14 @@
 namespace trevanik {
 
 void DefineSymbol(SymbolTable& symbols, ErrorState& errors, std::uint8_t pass, const NameBuffer& name,
-                  DefinitionKind kind, std::uint16_t value, bool registerEquate) {
+                  DefinitionKind kind, std::uint16_t value, bool registerEquate, LineSpan where) {
   const bool set = kind == DefinitionKind::kSet;
   SymbolData* found = symbols.Find(name);
   if (found == nullptr) {
     if (pass == 1) {
       symbols.Insert(name, SymbolData{value, set ? symbol_flag::kSetMark : std::uint8_t{0}, registerEquate});
     } else if (kind != DefinitionKind::kDbLabel) {
-      RecordError(errors, ErrorLetter::kPhase);
+      RecordError(errors, ErrorLetter::kPhase, where, name.View());
     }
     return;
   }
@@ -29,13 +29,13 @@ void DefineSymbol(SymbolTable& symbols, ErrorState& errors, std::uint8_t pass, c
   }
 
   if ((found->flags & symbol_flag::kMultipleMark) != 0) {
-    RecordError(errors, ErrorLetter::kMultipleDefinition);
+    RecordError(errors, ErrorLetter::kMultipleDefinition, where, name.View());
   } else if (set) {
     found->value = value;
   } else if (found->value != value || found->registerEquate != registerEquate) {
     found->value = value;
     found->registerEquate = registerEquate;
-    RecordError(errors, ErrorLetter::kPhase);
+    RecordError(errors, ErrorLetter::kPhase, where, name.View());
   }
 }
 

@@ -118,8 +118,8 @@ TEST(IncludeTest, DiagnosticsNameTheIncludedFileAndItsOwnLine) {
               {{"INC/REGS.INC", "; registers\r\n\tMOV\tA,#UNDEF1\r\n"}});
   EXPECT_EQ(run.status, kExitFaulty);
   EXPECT_EQ(run.os.Diagnostics(),
-            "INC/REGS.INC:2: error: U Undefined symbol referenced\n"
-            "PROG.H51:3: error: U Undefined symbol referenced\n");
+            "INC/REGS.INC:2:9: error: U Undefined symbol referenced: UNDEF1\n"
+            "PROG.H51:3:9: error: U Undefined symbol referenced: UNDEF2\n");
 }
 
 TEST(IncludeTest, IncludesNestRelativeToTheIncludingFile) {
@@ -153,11 +153,11 @@ TEST(IncludeTest, AFileThatCannotBeIncludedIsMarkedAndLeftOut) {
                     files);
   EXPECT_EQ(run.status, kExitFaulty);
   EXPECT_EQ(run.os.Diagnostics(),
-            "PROG.H51:1: error: F Include file not found or nested too deep\n"
-            "SELF.INC:2: error: F Include file not found or nested too deep\n"
-            "PONG.INC:2: error: F Include file not found or nested too deep\n"
-            "PROG.H51:4: error: F Include file not found or nested too deep\n"
-            "D16.INC:2: error: F Include file not found or nested too deep\n");
+            "PROG.H51:1:10: error: F Include file not found or nested too deep: MISSING.INC not found\n"
+            "SELF.INC:2:10: error: F Include file not found or nested too deep: SELF.INC includes itself\n"
+            "PONG.INC:2:10: error: F Include file not found or nested too deep: PING.INC includes itself\n"
+            "PROG.H51:4:10: error: F Include file not found or nested too deep: PROG.H51 includes itself\n"
+            "D16.INC:2:10: error: F Include file not found or nested too deep: D17.INC nested deeper than 16\n");
   std::map<std::uint32_t, std::uint8_t> image;
   const Bytes expected = {1, 2, 3, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16};
   for (std::size_t i = 0; i < expected.size(); ++i) image[static_cast<std::uint32_t>(i)] = expected[i];
@@ -215,7 +215,7 @@ TEST(ListControlTest, ARegisterFileAroundNolistIsNotListed) {
 TEST(ChipControlTest, Nomod51LeavesTheNamesToTheProgram) {
   const Project run("$NOMOD51\r\nACC\tDATA\t0E0H\r\n\tMOV\tA,ACC\r\n\tMOV\tA,PSW\r\n\tEND\r\n");
   EXPECT_EQ(run.status, kExitFaulty);
-  EXPECT_EQ(run.os.Diagnostics(), "PROG.H51:4: error: U Undefined symbol referenced\n");
+  EXPECT_EQ(run.os.Diagnostics(), "PROG.H51:4:8: error: U Undefined symbol referenced: PSW\n");
 }
 
 TEST(ChipControlTest, Mod52AddsTimerTwo) {
@@ -224,12 +224,12 @@ TEST(ChipControlTest, Mod52AddsTimerTwo) {
   EXPECT_EQ(run.Image(), (std::map<std::uint32_t, std::uint8_t>{
                              {0, 0x75}, {1, 0xC8}, {2, 0x00}, {3, 0xD2}, {4, 0xCA}, {5, 0xE5}, {6, 0x87}}));
   const Project plain("\tSETB\tTR2\r\n\tEND\r\n");
-  EXPECT_EQ(plain.os.Diagnostics(), "PROG.H51:1: error: U Undefined symbol referenced\n");
+  EXPECT_EQ(plain.os.Diagnostics(), "PROG.H51:1:7: error: U Undefined symbol referenced: TR2\n");
 }
 
 TEST(ChipControlTest, TheChipIsChosenBeforeTheFirstStatement) {
   const Project run("\tNOP\r\n$NOMOD51\r\n\tMOV\tA,ACC\r\n\tEND\r\n");
-  EXPECT_EQ(run.os.Diagnostics(), "PROG.H51:2: error: S Syntax error\n");
+  EXPECT_EQ(run.os.Diagnostics(), "PROG.H51:2:2: error: S Syntax error: too late: a statement came before\n");
   EXPECT_EQ(run.Image(), (std::map<std::uint32_t, std::uint8_t>{{0, 0x00}, {1, 0xE5}, {2, 0xE0}}));
 }
 

@@ -567,9 +567,9 @@ const std::string kFaultySource =
     "\tNOP" + std::string(140, ' ') + "\r\n"
     "\tEND\r\n";
 const std::string kFaultyDiagnostics =
-    "PROG.H51:3: error: S Syntax error\n"
-    "PROG.H51:4: error: I Illegal character in text\n"
-    "PROG.H51:6: error: L Line too long\n";
+    "PROG.H51:3:6: error: S Syntax error\n"           // the operand field
+    "PROG.H51:4:5: error: I Illegal character in text\n"  // the character itself
+    "PROG.H51:6:124: error: L Line too long\n";         // where the line was cut
 
 TEST(Batch, ReportsEachFaultyLineOfPassThreeOnce) {
   for (const char* options : {"", ".PPZ", ".PPX", ".PZP", ".PPY"}) {
@@ -581,13 +581,13 @@ TEST(Batch, ReportsEachFaultyLineOfPassThreeOnce) {
 
 TEST(Batch, CountsLinesOfAnLfOnlySource) {
   const testing::AssemblyRun run = testing::AssembleBatch("\n\n\tNOP\n\tMOV A,DPTR\n\tEND\n", "PROG.PPZ");
-  EXPECT_EQ(run.diagnostics, "PROG.H51:4: error: S Syntax error\n");
+  EXPECT_EQ(run.diagnostics, "PROG.H51:4:6: error: S Syntax error\n");
 }
 
 TEST(Batch, NamesTheSourceAsStoredOnDisk) {
   const Flow flow = RunBatch("prog.h51", "\tMOV A,DPTR\r\n\tEND\r\n", "PROG.PPZ");
   EXPECT_EQ(flow.status, kExitFaulty);
-  EXPECT_EQ(flow.os->Diagnostics(), "prog.h51:1: error: S Syntax error\n");
+  EXPECT_EQ(flow.os->Diagnostics(), "prog.h51:1:6: error: S Syntax error\n");
   EXPECT_EQ(flow.Console().substr(0, kAssembling.size()), kAssembling);
 }
 
@@ -603,7 +603,7 @@ TEST(Batch, EveryWayOutIsReportedOnStandardError) {
   } const cases[] = {
       // The lines read are assembled all the same, and their errors reported first.
       {"PROG", "\tMOV A,DPTR\r\n", {}, kNoEnd,
-       "PROG.H51:1: error: S Syntax error\ntrevanik: PROG.H51: error: no END statement\n"},
+       "PROG.H51:1:6: error: S Syntax error\ntrevanik: PROG.H51: error: no END statement\n"},
       {"PROGRAMS1", kThreeLines, {}, "BAD FILENAME FORMAT\r\n",
        "trevanik: error: bad file name PROGRAMS1: name longer than 8 characters\n"},
       {"OTHER", kThreeLines, {}, "NO SOURCE FILE OF THAT NAME\r\n",
@@ -618,7 +618,7 @@ TEST(Batch, EveryWayOutIsReportedOnStandardError) {
        kTerminated, "trevanik: PROG.H51: error: assembly terminated by user\n"},
       {"PROG", "X:\tDS 1-Y\r\nY:\tNOP\r\n\tEND\r\n", {},
        "\r\nPHASE ERRORS DO NOT SETTLE - HEX file deleted\r\n",
-       "PROG.H51:2: error: P Phase error between passes\n"
+       "PROG.H51:2:1: error: P Phase error between passes: Y\n"
        "trevanik: PROG.H51: error: phase errors do not settle - HEX file deleted\n"},
   };
   for (const Case& c : cases) {

@@ -161,7 +161,7 @@ struct BrokenSource {
 
 constexpr BrokenSource kBrokenSources[] = {
     {"a faulty line (status 1)", "TABLE", "HALT:   SJMP    $\r\n", "        MOV     A,#NOWHERE\r\n", false,
-     "TABLE.H51:LINE: error: U Undefined symbol referenced\n", true},
+     "TABLE.H51:LINE:20: error: U Undefined symbol referenced: NOWHERE\n", true},
     {"no END (status 2)", "HELLO", "        END     START\r\n", "", true,
      "No END operator found - Assembly aborted", false},
 };

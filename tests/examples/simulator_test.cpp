@@ -216,7 +216,7 @@ TEST(ExampleListing, GreetListsTheCodeIncludeAndNotTheRegisterFile) {
     os.AddFile(0, "inc/serial.inc", Edit(ReadExample("inc/serial.inc"), "JNB     TI, $", "JNB     TX, $"));
   });
   EXPECT_EQ(faulty.status, 1);
-  EXPECT_EQ(faulty.diagnostics, "inc/serial.inc:8: error: U Undefined symbol referenced\n");
+  EXPECT_EQ(faulty.diagnostics, "inc/serial.inc:8:17: error: U Undefined symbol referenced: TX\n");
 }
 
 TEST_F(ExampleInSimulator, TableFillsRamFromItsCodeTables) {

@@ -160,7 +160,7 @@ TEST_F(CommandLine, APathNamesTheSourceAndTheOutputsGoBesideIt) {
     SCOPED_TRACE(c.arguments);
     const ProgramRun run = Run("'" + c.arguments + "'");
     EXPECT_EQ(run.status, 1) << run.out;
-    EXPECT_EQ(run.err, std::string(c.shownName) + ":2: error: U Undefined symbol referenced\n");
+    EXPECT_EQ(run.err, std::string(c.shownName) + ":2:8: error: U Undefined symbol referenced: UNDEF\n");
     for (const char* type : {".HEX", ".PRN"}) {
       const std::string output = std::string(c.outputs) + c.name + type;
       EXPECT_TRUE(Exists(output)) << output;
