@@ -154,7 +154,8 @@ class AddressTest : public ::testing::TestWithParam<AddressCase> {};
 
 TEST_P(AddressTest, TheFileGivesTheNameItsAddress) {
   const AddressCase& c = GetParam();
-  const auto run = AssembleWith(c.file, std::string("$NOMOD51\n$INCLUDE(") + c.file + ")\n\tDB\t" + c.name + "\n\tEND\n");
+  const std::string file = c.file;
+  const auto run = AssembleWith(file, "$NOMOD51\n$INCLUDE(" + file + ")\n\tDB\t" + c.name + "\n\tEND\n");
   if (c.value == kUndefined) {
     EXPECT_EQ(run.diagnostics, "PROG.H51:3: error: U Undefined symbol referenced\n");
     return;
