@@ -19,6 +19,7 @@
 #include "core/error_letter.h"
 #include "core/line_record.h"
 #include "os/os_services.h"
+#include "source/source_reader.h"
 #include "symbols/symbol_table.h"
 
 namespace trevanik {
@@ -38,6 +39,8 @@ struct AssemblyJob {
   ListingKind listing = ListingKind::kFaultyLines;
   FileHandle listingFile;             // for ListingKind::kFile
   bool keepDiagnostics = false;       // the result keeps them (the observer sees them either way)
+  bool keepSymbols = false;           // the result lists the symbols, with where they are defined
+  bool keepReferences = false;        // and every place of the final pass that refers to them
   // Pass 3 may list the lines as the last run of pass 2 recorded them, when
   // nothing they depend on has changed; false: it assembles every line.
   bool reusePass2 = true;
@@ -56,6 +59,7 @@ struct PassInfo {
 // A line once it is assembled, in any pass.
 struct AssembledLine {
   std::uint8_t pass = 0;
+  LineOrigin origin;                 // the file's number in AssemblyResult::files, and the line
   std::string_view fileName;         // the file it came from, as diagnostics name it
   std::uint32_t lineNumber = 0;      // its number there, from 1
   bool fromRoot = true;              // not from an include file
@@ -69,11 +73,42 @@ struct AssembledLine {
 // detail such as the undefined name), and where the line is.
 struct Diagnostic {
   ErrorLetter letter = ErrorLetter::kNone;
+  std::uint32_t file = 0;       // its number in AssemblyResult::files
   std::string fileName;
   std::uint32_t lineNumber = 0;
   std::uint32_t column = 0;     // the first character it is about
   std::uint32_t endColumn = 0;  // behind the last
   std::string detail;
+};
+
+// Where something stands: a line of a file of the run, and columns of the
+// line as written, counted from 0.
+struct SourceSite {
+  LineOrigin origin;
+  std::uint32_t column = 0;
+  std::uint32_t endColumn = 0;
+};
+
+// What defined a name.
+enum class SymbolKind : std::uint8_t {
+  kPredefined,  // a name of the chip
+  kLabel,       // the address of its statement
+  kEquate,      // EQU
+  kRegister,    // EQU of a register
+  kSet,         // SET
+  kBit,         // BIT
+  kData,        // DATA
+};
+
+// A name of the table after the run.
+struct SymbolReport {
+  std::string name;
+  SymbolKind kind = SymbolKind::kLabel;
+  std::uint16_t value = 0;
+  bool referenced = false;
+  bool multiple = false;                  // defined more than once
+  std::optional<SourceSite> definition;   // none for a chip's name
+  std::vector<SourceSite> references;     // when the job keeps them
 };
 
 // Sees the run as it goes; every call has a default that does nothing.
@@ -104,6 +139,8 @@ struct AssemblyResult {
   std::string failedOutputName;     // and its name on the host
   std::optional<SystemClockValue> clock;  // read once, when a summary needed it
   std::vector<Diagnostic> diagnostics;    // when the job keeps them
+  std::vector<std::string> files;         // every file read, by number: the source first
+  std::vector<SymbolReport> symbols;      // when the job keeps them, in the table's order
 };
 
 // Runs the job on `os`; the source must exist there (the caller has looked).

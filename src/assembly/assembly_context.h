@@ -7,6 +7,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <unordered_map>
+#include <vector>
 
 #include "assembly/assembly.h"
 #include "assembly/line_results.h"
@@ -35,6 +37,23 @@ struct PassState {
   std::size_t bytesMade = 0;
 };
 
+// Where the program's names are defined and referred to, by entry (the
+// entries of the table never move).
+struct SymbolSites {
+  struct Sites {
+    SymbolKind kind = SymbolKind::kLabel;
+    std::optional<SourceSite> definition;
+    std::vector<SourceSite> references;
+  };
+  std::unordered_map<const SymbolData*, Sites> byEntry;
+  SymbolUses lineUses;  // of the line in hand, while references are kept
+
+  void Reset() {
+    byEntry.clear();
+    lineUses.clear();
+  }
+};
+
 // One run of the assembler. The symbol table lives for the whole run; the
 // rest is reset per pass (StartPass) or per line (StartLine, ReadLine).
 struct AssemblyContext {
@@ -54,6 +73,7 @@ struct AssemblyContext {
   ListingState listing;
   std::optional<ListingTarget> listingTarget;  // pass 3, unless the listing is off
   LineResults results;                         // of the last run of pass 2, for pass 3
+  SymbolSites sites;                           // when the job keeps the symbols
   std::optional<SystemClockValue> clock;       // read once, for every summary of the run
 };
 

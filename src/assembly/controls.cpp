@@ -17,6 +17,7 @@ void ChooseChip(AssemblyContext& ctx, const Control& control, SymbolTable::Chip 
     RecordError(ctx.errors, ErrorLetter::kSyntax, control.written, "too late: a statement came before");
   } else if (ctx.pass.passNumber == 1) {
     ctx.symbols.Reset(chip);
+    ctx.sites.Reset();
   }
 }
 

@@ -11,6 +11,7 @@
 #include "output/listing_writer.h"
 #include "output/report.h"
 #include "source/source_reader.h"
+#include "statement/keyword_tables.h"
 #include "statement/statement_parser.h"
 
 namespace trevanik {
@@ -64,12 +65,16 @@ LineSpan ErrorSpan(const AssemblyContext& ctx) {
 
 // The faulty line of the final pass, for the observer and the result.
 void Diagnose(AssemblyContext& ctx, AssemblyResult& result, AssemblyObserver* observer) {
-  const SourceFile& origin = ctx.source.LineOrigin();
+  const SourceFile& origin = ctx.source.LineFile();
   const LineBuffer& line = ctx.source.line;
   const LineSpan span = ErrorSpan(ctx);
-  Diagnostic diagnostic{ctx.errors.letter,         origin.name,
-                        origin.lineNumber,         WrittenColumn(line, span.begin),
-                        WrittenColumn(line, span.end), ctx.errors.detail};
+  Diagnostic diagnostic{ctx.errors.letter,
+                        origin.fileId,
+                        origin.name,
+                        origin.lineNumber,
+                        WrittenColumn(line, span.begin),
+                        WrittenColumn(line, span.end),
+                        ctx.errors.detail};
   if (observer != nullptr) observer->Diagnosed(diagnostic);
   if (ctx.job.keepDiagnostics) result.diagnostics.push_back(std::move(diagnostic));
 }
@@ -77,6 +82,67 @@ void Diagnose(AssemblyContext& ctx, AssemblyResult& result, AssemblyObserver* ob
 // Whether this pass writes the HEX file (without one the runs of pass 2
 // are silent: nothing written, no key looked at).
 bool WritesHexFile(const AssemblyContext& ctx) { return ctx.job.hexFile.has_value(); }
+
+// Where the span of the line in hand stands in the line as written.
+SourceSite SiteOf(const AssemblyContext& ctx, LineSpan span) {
+  const LineBuffer& line = ctx.source.line;
+  return {ctx.source.Origin(), WrittenColumn(line, span.begin), WrittenColumn(line, span.end)};
+}
+
+// What a definition of the statement in hand makes its name.
+SymbolKind KindOf(const Statement& statement, const SymbolData& data) {
+  switch (statement.instructionClass) {
+    case instruction_class::kEquate:
+      if (statement.baseOpcode == equate_kind::kBit) return SymbolKind::kBit;
+      if (statement.baseOpcode == equate_kind::kData) return SymbolKind::kData;
+      return data.registerEquate ? SymbolKind::kRegister : SymbolKind::kEquate;
+    case instruction_class::kSet: return SymbolKind::kSet;
+    default: return SymbolKind::kLabel;
+  }
+}
+
+// Pass 1: where the name the line defines is defined first.
+void NoteDefinition(AssemblyContext& ctx) {
+  const Statement& statement = ctx.statement;
+  if (statement.labelName.length == 0) return;
+  const SymbolData* data = ctx.symbols.Find(statement.labelName);
+  if (data == nullptr || data->predefined) return;
+  const auto [entry, added] = ctx.sites.byEntry.try_emplace(data);
+  if (!added) return;
+  entry->second.kind = KindOf(statement, *data);
+  entry->second.definition = SiteOf(ctx, statement.labelSpan);
+}
+
+// The final pass: where the line refers to names.
+void NoteReferences(AssemblyContext& ctx) {
+  for (const SymbolUse& use : ctx.sites.lineUses) {
+    SymbolSites::Sites& sites = ctx.sites.byEntry[use.symbol];
+    if (use.symbol->predefined) sites.kind = SymbolKind::kPredefined;
+    sites.references.push_back(SiteOf(ctx, use.written));
+  }
+  ctx.sites.lineUses.clear();
+}
+
+// The table after the run, with the sites.
+std::vector<SymbolReport> ReportSymbols(const AssemblyContext& ctx) {
+  std::vector<SymbolReport> reports;
+  for (const SymbolTable::Entry* entry : ctx.symbols.InOrder()) {
+    SymbolReport report;
+    report.name = entry->name;
+    report.value = entry->data.value;
+    report.multiple = (entry->data.flags & symbol_flag::kMultipleMark) != 0;
+    report.kind = entry->data.predefined ? SymbolKind::kPredefined : SymbolKind::kLabel;
+    report.referenced = entry->data.predefined && entry->data.flags != symbol_flag::kUnreferencedMark;
+    if (const auto found = ctx.sites.byEntry.find(&entry->data); found != ctx.sites.byEntry.end()) {
+      if (!entry->data.predefined) report.kind = found->second.kind;
+      report.definition = found->second.definition;
+      report.references = found->second.references;
+      report.referenced = report.referenced || !report.references.empty();
+    }
+    reports.push_back(std::move(report));
+  }
+  return reports;
+}
 
 // Pass 1 counts the lines and their bytes (the room pass 2 keeps); every
 // run of pass 2 records its lines for pass 3.
@@ -207,13 +273,20 @@ PassEnd RunPass(AssemblyContext& ctx, std::uint8_t passNumber, AssemblyResult& r
     } else {
       ProcessStatement(ctx);
       line = FinishLine(ctx);
+      if (passNumber == 1 && ctx.job.keepSymbols) NoteDefinition(ctx);
+      if (!ctx.sites.lineUses.empty()) NoteReferences(ctx);
     }
     if (observer != nullptr) {
-      const SourceFile& origin = ctx.source.LineOrigin();
+      const SourceFile& origin = ctx.source.LineFile();
       const LineBuffer& text = ctx.source.line;
-      observer->LineAssembled(AssembledLine{passNumber, origin.name, origin.lineNumber, ctx.source.lineDepth == 0,
+      observer->LineAssembled(AssembledLine{passNumber,
+                                            ctx.source.Origin(),
+                                            origin.name,
+                                            origin.lineNumber,
+                                            ctx.source.lineDepth == 0,
                                             {reinterpret_cast<const char*>(text.chars.data()), text.length},
-                                            startAddress, line});
+                                            startAddress,
+                                            line});
     }
     KeepLine(ctx, line);
     WriteLineOutput(ctx, line, result, observer);
@@ -303,6 +376,7 @@ void RunPasses(AssemblyContext& ctx, AssemblyResult& result, AssemblyObserver* o
   ctx.source.main.handle = job.source;  // pass 1 reads it as the job hands it over
   if (job.source.host < 0) OpenSource(ctx);
   ctx.source.main.name = ctx.os.HostFileName(ctx.source.main.handle, FilePlace::kSource);
+  ctx.source.main.fileId = ctx.source.FileIdOf(ctx.source.main.name);
   result.sourceName = ctx.source.main.name;
 
   const PassEnd first = RunPass(ctx, 1, result, observer);
@@ -314,7 +388,8 @@ void RunPasses(AssemblyContext& ctx, AssemblyResult& result, AssemblyObserver* o
 
   ctx.pass.passNumber = 3;
   OpenSource(ctx);
-  ctx.pass.repeating = job.reusePass2 && Pass2StandsForPass3(ctx, settled);
+  // Pass 3 notes the references itself, so it assembles every line then.
+  ctx.pass.repeating = job.reusePass2 && !job.keepReferences && Pass2StandsForPass3(ctx, settled);
   const PassEnd last = RunPass(ctx, 3, result, observer);
   CloseSource(ctx);
   if (!GoesOn(ctx, last, result)) return;
@@ -338,6 +413,8 @@ AssemblyResult Assemble(OsServices& os, const AssemblyJob& job, AssemblyObserver
   CloseSource(ctx);
   ctx.output.CloseIfOpen();
   result.clock = ctx.clock;
+  result.files = ctx.source.files;
+  if (job.keepSymbols) result.symbols = ReportSymbols(ctx);
   return result;
 }
 

@@ -68,7 +68,7 @@ std::optional<ExpressionValue> Evaluator::Run() {
         if (!PushOperator(*code)) return std::nullopt;  // HIGH( or LOW(
         continue;
       }
-      term = SymbolTerm(name, scope_.symbols, errors_, {termStart, position_});
+      term = SymbolTerm(name, scope_.symbols, errors_, {termStart, position_}, scope_.uses);
       refersToRegisterEquate_ = refersToRegisterEquate_ || term.registerEquate;
     } else if (c == '.' && IsDigit(line_.At(position_ + 1))) {
       term = SelectBit(line_, position_, operands_, errors_, start_);

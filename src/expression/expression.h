@@ -16,6 +16,7 @@ struct ExpressionScope {
   SymbolTable& symbols;          // names are looked up here and marked referenced
   std::uint16_t locationCounter;  // the value of '$'
   ErrorState& errors;
+  SymbolUses* uses = nullptr;    // when given, every name found is noted here
 };
 
 // The value of an expression, and whether it refers to a register equate.

@@ -137,12 +137,14 @@ Term ReadCharConstant(const LineBuffer& line, std::size_t& position) {
   }
 }
 
-Term SymbolTerm(const NameBuffer& name, SymbolTable& symbols, ErrorState& errors, LineSpan written) {
+Term SymbolTerm(const NameBuffer& name, SymbolTable& symbols, ErrorState& errors, LineSpan written,
+                SymbolUses* uses) {
   SymbolData* symbol = symbols.Find(name);
   if (symbol == nullptr) {
     RecordError(errors, ErrorLetter::kUndefined, written, name.View());
     return TermValue(0);
   }
+  if (uses != nullptr) uses->push_back({symbol, written});
   symbol->flags &= symbol_flag::kSetMark | symbol_flag::kMultipleMark;  // referenced
   return {Term::Kind::kValue, symbol->value, symbol->registerEquate};
 }

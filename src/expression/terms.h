@@ -29,8 +29,10 @@ Term ReadNumber(const LineBuffer& line, std::size_t& position, ErrorState& error
 // doubled inside stands for one.
 Term ReadCharConstant(const LineBuffer& line, std::size_t& position);
 // A name, read already at `written`, looked up in the symbol table; U and 0
-// when it is not there. Marks the entry referenced. Never a term error.
-Term SymbolTerm(const NameBuffer& name, SymbolTable& symbols, ErrorState& errors, LineSpan written = {});
+// when it is not there. Marks the entry referenced, and notes the use in
+// `uses` when given. Never a term error.
+Term SymbolTerm(const NameBuffer& name, SymbolTable& symbols, ErrorState& errors, LineSpan written = {},
+                SymbolUses* uses = nullptr);
 // .n after a byte address, which it takes from the operand stack (its
 // expression began at `expressionStart`). S and a failure for a bit number
 // of 8 or more.

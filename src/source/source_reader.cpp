@@ -188,6 +188,12 @@ void SourceReader::StartPass(bool digestSource) {
   includesAsked = 0;
 }
 
+std::uint32_t SourceReader::FileIdOf(const std::string& name) {
+  const auto [entry, added] = fileIds.try_emplace(name, static_cast<std::uint32_t>(files.size()));
+  if (added) files.push_back(name);
+  return entry->second;
+}
+
 bool SourceReader::AtEnd() const {
   for (const SourceFile& include : includes) {
     if (!include.finished) return false;
@@ -274,7 +280,7 @@ std::string_view IncludeFaultText(IncludeFault fault) {
 IncludeFault BeginInclude(SourceReader& reader, OsServices& os, std::string_view path) {
   ++reader.includesAsked;
   SourceFile include;
-  if (!os.FileOpenBeside(include.handle, reader.LineOrigin().handle, path)) return IncludeFault::kNotFound;
+  if (!os.FileOpenBeside(include.handle, reader.LineFile().handle, path)) return IncludeFault::kNotFound;
   const std::string identity = os.FileIdentity(include.handle);
   bool nested = identity == os.FileIdentity(reader.main.handle);
   for (const SourceFile& open : reader.includes) nested = nested || identity == os.FileIdentity(open.handle);
@@ -283,6 +289,7 @@ IncludeFault BeginInclude(SourceReader& reader, OsServices& os, std::string_view
     return nested ? IncludeFault::kIncludesItself : IncludeFault::kTooDeep;
   }
   include.name = os.HostFileName(include.handle, FilePlace::kSource);
+  include.fileId = reader.FileIdOf(include.name);
   include.finished = Exhausted(include, os);  // an empty file adds no line
   if (include.finished) {
     os.FileClose(include.handle);

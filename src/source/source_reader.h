@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "core/error_letter.h"
@@ -33,10 +34,20 @@ struct RecordDigest {
 // answers their digest; the file's position is left behind them.
 RecordDigest DigestOf(OsServices& os, FileHandle& file, std::uint32_t records);
 
+// Where a line came from: a file of the run (its number in
+// SourceReader::files) and its line there, from 1.
+struct LineOrigin {
+  std::uint32_t file = 0;
+  std::uint32_t line = 0;
+
+  bool operator==(const LineOrigin&) const = default;
+};
+
 // One file being read: its handle, the record in hand and its lines so far.
 struct SourceFile {
   FileHandle handle;
-  std::string name;  // the file's name on the host, for diagnostics
+  std::string name;           // the file's name on the host, for diagnostics
+  std::uint32_t fileId = 0;   // its number in SourceReader::files
   Record record{};
   std::size_t recordFill = 0;           // bytes of the record that hold data
   std::size_t readIndex = kRecordSize;  // kRecordSize: record used up
@@ -60,11 +71,18 @@ struct SourceReader {
   std::size_t lineDepth = 0;         // how deep in the includes the line in hand was read
   std::uint32_t includesAsked = 0;   // $INCLUDE lines of the pass, also those that failed
   LineBuffer line;
+  // The names of every file the run has read, the source first: kept from
+  // pass to pass, so that a file keeps its number.
+  std::vector<std::string> files;
+  std::unordered_map<std::string, std::uint32_t> fileIds;  // and their numbers
 
   // `digestSource`: the digest of the source's records is kept.
   void StartPass(bool digestSource = false);
-  // The file the line in hand came from.
-  const SourceFile& LineOrigin() const { return lineDepth == 0 ? main : includes[lineDepth - 1]; }
+  // The file the line in hand came from, and the line's origin.
+  const SourceFile& LineFile() const { return lineDepth == 0 ? main : includes[lineDepth - 1]; }
+  LineOrigin Origin() const { return {LineFile().fileId, LineFile().lineNumber}; }
+  // The number of the file of this name, given it when it is new.
+  std::uint32_t FileIdOf(const std::string& name);
   // Whether no line follows: every include finished, and the source too.
   bool AtEnd() const;
 };

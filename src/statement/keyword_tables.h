@@ -53,7 +53,8 @@ inline constexpr std::uint8_t kCount = 33;
 
 // MnemonicTable: name, {InstructionClass, BaseOpcode}. BaseOpcode is read
 // by the encoders of classes 11, 12, 13, 21, 26, 27 and 28 only; the other
-// instructions use fixed opcodes, and directives carry 00H.
+// instructions use fixed opcodes, and directives carry 00H, but for BIT and
+// DATA, whose 01H and 02H tell the kind of name they define from EQU's.
 inline constexpr std::array<KeywordEntry<2>, 57> kMnemonicTable{{
     // name     class                            base
     {"DA",    {instruction_class::kOneByte,      0xD4}},
@@ -70,7 +71,7 @@ inline constexpr std::array<KeywordEntry<2>, 57> kMnemonicTable{{
     {"EQU",   {instruction_class::kEquate,       0x00}},
     {"END",   {instruction_class::kEnd,          0x00}},
     {"SET",   {instruction_class::kSet,          0x00}},
-    {"BIT",   {instruction_class::kEquate,       0x00}},
+    {"BIT",   {instruction_class::kEquate,       0x01}},
     {"ADD",   {instruction_class::kArithmetic,   0x20}},
     {"INC",   {instruction_class::kInc,          0x00}},  // base not read
     {"DEC",   {instruction_class::kDec,          0x10}},  // base not read
@@ -104,7 +105,7 @@ inline constexpr std::array<KeywordEntry<2>, 57> kMnemonicTable{{
     {"RETI",  {instruction_class::kOneByte,      0x32}},
     {"CJNE",  {instruction_class::kCjne,         0x00}},  // base not read
     {"DJNZ",  {instruction_class::kDjnz,         0xD5}},  // base not read
-    {"DATA",  {instruction_class::kEquate,       0x00}},
+    {"DATA",  {instruction_class::kEquate,       0x02}},
     {"AJMP",  {instruction_class::kAbsoluteJump, 0x01}},
     {"LJMP",  {instruction_class::kLongJump,     0x02}},
     {"SJMP",  {instruction_class::kShortJump,    0x80}},
@@ -116,6 +117,13 @@ inline constexpr std::array<KeywordEntry<2>, 57> kMnemonicTable{{
 }};
 inline constexpr std::size_t kLongestMnemonic = 5;
 inline constexpr KeywordIndex kMnemonicIndex{kMnemonicTable};
+
+// The BaseOpcode of the definitions of class kEquate.
+namespace equate_kind {
+inline constexpr std::uint8_t kEqu = 0x00;
+inline constexpr std::uint8_t kBit = 0x01;
+inline constexpr std::uint8_t kData = 0x02;
+}  // namespace equate_kind
 
 // The {InstructionClass, BaseOpcode} of the mnemonic or directive `name`, or
 // nullptr.

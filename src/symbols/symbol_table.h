@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/error_letter.h"
 #include "symbols/names.h"
 
 namespace trevanik {
@@ -42,6 +43,13 @@ struct SymbolData {
 
   bool operator==(const SymbolData&) const = default;
 };
+
+// An entry of the table that a line refers to, and where the name stands.
+struct SymbolUse {
+  const SymbolData* symbol;
+  LineSpan written;
+};
+using SymbolUses = std::vector<SymbolUse>;
 
 // The table. Look-ups go through a hash index; the alphabetical order that
 // the symbol reference table prints (byte by byte, a name that is a prefix

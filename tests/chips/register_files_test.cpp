@@ -97,7 +97,8 @@ TEST_P(ShippedFileTest, UnderTheDefaultOnlyThe8051NamesPutElsewhereAreM) {
   for (const auto& definition : DefinitionsOf(text)) {
     const auto found = predefined.find(definition.name);
     if (found == predefined.end() || found->second == definition.value) continue;
-    expected += GetParam() + ":" + std::to_string(definition.line) + ": error: M Multiple definition of symbol\n";
+    expected += GetParam() + ":" + std::to_string(definition.line) + ":1: error: M Multiple definition of symbol: " +
+                std::string(definition.name) + "\n";
     moved.push_back(definition.name);
   }
   const auto run = AssembleWith(GetParam(), "$INCLUDE(" + GetParam() + ")\n\tEND\n");
@@ -157,7 +158,7 @@ TEST_P(AddressTest, TheFileGivesTheNameItsAddress) {
   const std::string file = c.file;
   const auto run = AssembleWith(file, "$NOMOD51\n$INCLUDE(" + file + ")\n\tDB\t" + c.name + "\n\tEND\n");
   if (c.value == kUndefined) {
-    EXPECT_EQ(run.diagnostics, "PROG.H51:3: error: U Undefined symbol referenced\n");
+    EXPECT_EQ(run.diagnostics, "PROG.H51:3:5: error: U Undefined symbol referenced: " + std::string(c.name) + "\n");
     return;
   }
   EXPECT_EQ(run.status, kExitClean) << run.diagnostics;

@@ -32,7 +32,7 @@ const MnemonicRow kMnemonics[] = {
     {"DA", 11, 0xD4},   {"IF", 9, 0x00},    {"DW", 6, 0x00},     {"DS", 7, 0x00},
     {"DB", 8, 0x00},    {"RL", 11, 0x23},   {"RR", 11, 0x03},    {"JC", 26, 0x40},
     {"JB", 26, 0x20},   {"JZ", 26, 0x60},   {"ORG", 1, 0x00},    {"EQU", 2, 0x00},
-    {"END", 4, 0x00},   {"SET", 3, 0x00},   {"BIT", 2, 0x00},    {"ADD", 12, 0x20},
+    {"END", 4, 0x00},   {"SET", 3, 0x00},   {"BIT", 2, 0x01},    {"ADD", 12, 0x20},
     {"INC", 14, 0x00},  {"DEC", 15, 0x10},  {"MUL", 11, 0xA4},   {"DIV", 11, 0x84},
     {"ANL", 13, 0x50},  {"ORL", 13, 0x40},  {"XRL", 13, 0x60},   {"CLR", 16, 0xC0},
     {"CPL", 17, 0xB0},  {"RLC", 11, 0x33},  {"RRC", 11, 0x13},   {"MOV", 18, 0x00},
@@ -41,7 +41,7 @@ const MnemonicRow kMnemonics[] = {
     {"NOP", 11, 0x00},  {"ADDC", 12, 0x30}, {"CALL", 28, 0x12},  {"SUBB", 12, 0x90},
     {"SWAP", 11, 0xC4}, {"MOVC", 19, 0x93}, {"MOVX", 20, 0xE0},  {"PUSH", 21, 0xC0},
     {"SETB", 25, 0xD2}, {"RETI", 11, 0x32}, {"CJNE", 30, 0x00},  {"DJNZ", 29, 0xD5},
-    {"DATA", 2, 0x00},  {"AJMP", 27, 0x01}, {"LJMP", 28, 0x02},  {"SJMP", 26, 0x80},
+    {"DATA", 2, 0x02},  {"AJMP", 27, 0x01}, {"LJMP", 28, 0x02},  {"SJMP", 26, 0x80},
     {"XCHD", 24, 0x00}, {"ELSE", 32, 0x00}, {"ACALL", 27, 0x11}, {"ENDIF", 10, 0x00},
     {"LCALL", 28, 0x12},
 };
