@@ -115,6 +115,9 @@ struct SymbolReport {
 class AssemblyObserver {
  public:
   virtual ~AssemblyObserver() = default;
+  // Whether LineAssembled is wanted: an observer of the passes alone lets
+  // the engine skip what only a line's observer would see.
+  virtual bool SeesLines() const { return true; }
   virtual void PassStarting(const PassInfo&) {}
   virtual void LineAssembled(const AssembledLine&) {}
   // `endSeen`: the pass ended at its END line, not at the end of the source.

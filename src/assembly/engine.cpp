@@ -44,7 +44,7 @@ PassInfo InfoOf(const AssemblyContext& ctx) {
 // operand field when the statement has one, else the line; both without
 // the comment and the blanks around them.
 LineSpan StatementSpan(const LineBuffer& line, const Statement& statement) {
-  std::size_t begin = statement.operandsStart;
+  std::size_t begin = statement.mnemonicEnd == 0 ? 0 : SkipBlanks(line, statement.mnemonicEnd);
   const bool operands = begin != 0 && line.chars[begin] != kCarriageReturn && line.chars[begin] != ';';
   if (!operands) begin = SkipBlanks(line, 0);
   QuoteTracker quotes;
@@ -235,16 +235,17 @@ bool StartPass(AssemblyContext& ctx) {
   return true;
 }
 
-// How the line just finished ends the pass, if it does.
-std::optional<PassEnd> PassEndAfter(AssemblyContext& ctx, const FinishedLine& line) {
-  if (ctx.output.Failed()) return PassEnd::kOutputFailure;
-  if (ctx.listingTarget && ctx.listingTarget->StoppedByUser()) return PassEnd::kStoppedByUser;
+// How the line just finished ends the pass, if it does: kNone when not.
+inline constexpr std::uint8_t kPassGoesOn = 0xFF;
+inline std::uint8_t PassEndAfter(AssemblyContext& ctx, const FinishedLine& line) {
+  if (ctx.output.Failed()) return static_cast<std::uint8_t>(PassEnd::kOutputFailure);
+  if (ctx.listingTarget && ctx.listingTarget->StoppedByUser()) return static_cast<std::uint8_t>(PassEnd::kStoppedByUser);
   if (ctx.pass.passNumber >= 2 && !ctx.pass.silent && ctx.os.KeyWaiting() && ctx.os.KeyRaw() == kControlC) {
-    return PassEnd::kTerminatedByUser;
+    return static_cast<std::uint8_t>(PassEnd::kTerminatedByUser);
   }
-  if (line.end) return PassEnd::kEndSeen;  // END on the last line too
-  if (ctx.source.AtEnd()) return PassEnd::kSourceEnded;
-  return std::nullopt;
+  if (line.end) return static_cast<std::uint8_t>(PassEnd::kEndSeen);  // END on the last line too
+  if (ctx.source.AtEnd()) return static_cast<std::uint8_t>(PassEnd::kSourceEnded);
+  return kPassGoesOn;
 }
 
 PassEnd RunPass(AssemblyContext& ctx, std::uint8_t passNumber, AssemblyResult& result, AssemblyObserver* observer) {
@@ -257,12 +258,13 @@ PassEnd RunPass(AssemblyContext& ctx, std::uint8_t passNumber, AssemblyResult& r
   // ends too.
   const bool repeating = passNumber == 3 && ctx.pass.repeating;
   if (repeating) ctx.results.Rewind();
+  AssemblyObserver* const lineObserver = observer != nullptr && observer->SeesLines() ? observer : nullptr;
   for (;;) {
     StartLine(ctx);
     const std::uint16_t startAddress = ctx.emission.locationCounter;
     // Repeated with the listing off and no one observing, the pass shows
     // faulty lines only: it reads none after the last one.
-    if (!repeating || ctx.listingTarget || observer != nullptr || ctx.results.FaultyLineAhead()) {
+    if (!repeating || ctx.listingTarget || lineObserver != nullptr || ctx.results.FaultyLineAhead()) {
       ReadLine(ctx.source, ctx.os, ctx.errors);
     } else {
       ctx.errors.StartLine();
@@ -276,10 +278,10 @@ PassEnd RunPass(AssemblyContext& ctx, std::uint8_t passNumber, AssemblyResult& r
       if (passNumber == 1 && ctx.job.keepSymbols) NoteDefinition(ctx);
       if (!ctx.sites.lineUses.empty()) NoteReferences(ctx);
     }
-    if (observer != nullptr) {
+    if (lineObserver != nullptr) {
       const SourceFile& origin = ctx.source.LineFile();
       const LineBuffer& text = ctx.source.line;
-      observer->LineAssembled(AssembledLine{passNumber,
+      lineObserver->LineAssembled(AssembledLine{passNumber,
                                             ctx.source.Origin(),
                                             origin.name,
                                             origin.lineNumber,
@@ -290,9 +292,10 @@ PassEnd RunPass(AssemblyContext& ctx, std::uint8_t passNumber, AssemblyResult& r
     }
     KeepLine(ctx, line);
     WriteLineOutput(ctx, line, result, observer);
-    if (const std::optional<PassEnd> end = PassEndAfter(ctx, line)) {
-      if (observer != nullptr) observer->PassEnded(InfoOf(ctx), *end == PassEnd::kEndSeen, ctx.errors.count);
-      return *end;
+    if (const std::uint8_t after = PassEndAfter(ctx, line); after != kPassGoesOn) {
+      const auto end = static_cast<PassEnd>(after);
+      if (observer != nullptr) observer->PassEnded(InfoOf(ctx), end == PassEnd::kEndSeen, ctx.errors.count);
+      return end;
     }
   }
 }

@@ -27,6 +27,8 @@ class ConsoleObserver final : public AssemblyObserver {
  public:
   explicit ConsoleObserver(DriverContext& ctx) : ctx_(ctx) {}
 
+  bool SeesLines() const override { return false; }
+
   void PassStarting(const PassInfo& pass) override {
     if (pass.silent) return;
     switch (pass.pass) {

@@ -4,7 +4,6 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
-#include <vector>
 
 #include "core/chars.h"
 
@@ -14,7 +13,8 @@ inline constexpr std::size_t kLineTextRoom = 130;  // characters of line text
 
 // Where the text of a line differs from the line as written: a tab stands
 // as the blanks up to its stop, and characters the reader dropped stand as
-// nothing. Consecutive drops at one position are one event.
+// nothing. Consecutive drops at one position are one event, so a line has
+// at most one tab and one drop event at each of its positions.
 struct ColumnEvent {
   std::uint16_t position = 0;  // in the text
   std::uint16_t tabWidth = 0;  // a tab's blanks from `position`; 0: a drop
@@ -27,7 +27,8 @@ struct ColumnEvent {
 struct LineBuffer {
   std::array<std::uint8_t, kLineTextRoom + 2> chars{};
   std::size_t length = 0;  // characters of text before the CR
-  std::vector<ColumnEvent> columnEvents;  // in the order of their positions
+  std::array<ColumnEvent, 2 * (kLineTextRoom + 1)> columnEvents;  // in the order of their positions
+  std::size_t columnEventCount = 0;
 
   // The character at `position`; CR beyond the end of the buffer.
   std::uint8_t At(std::size_t position) const {
@@ -43,7 +44,7 @@ inline std::uint32_t WrittenColumn(const LineBuffer& line, std::size_t position)
   std::uint32_t column = 0;
   std::size_t next = 0;  // the next event
   for (std::size_t p = 0; p < position && p < line.chars.size();) {
-    if (next < line.columnEvents.size() && line.columnEvents[next].position == p) {
+    if (next < line.columnEventCount && line.columnEvents[next].position == p) {
       const ColumnEvent& event = line.columnEvents[next++];
       column += event.dropped;
       if (event.tabWidth != 0) {

@@ -120,11 +120,14 @@ void ExpandTab(LineBuffer& line) {
 // A character the reader leaves out of the text, for the columns.
 void NoteDropped(LineBuffer& line) {
   const auto at = static_cast<std::uint16_t>(line.length);
-  if (!line.columnEvents.empty() && line.columnEvents.back().position == at && line.columnEvents.back().tabWidth == 0) {
-    ++line.columnEvents.back().dropped;
-  } else {
-    line.columnEvents.push_back({at, 0, 1});
+  if (line.columnEventCount > 0) {
+    ColumnEvent& last = line.columnEvents[line.columnEventCount - 1];
+    if (last.position == at && last.tabWidth == 0) {
+      ++last.dropped;
+      return;
+    }
   }
+  line.columnEvents[line.columnEventCount++] = {at, 0, 1};
 }
 
 // Whether the kept text holds a comment, a ';' outside quotes: the rest of
@@ -211,7 +214,7 @@ void ReadLine(SourceReader& reader, OsServices& os, ErrorState& errors) {
   SourceFile& file = reader.includes.empty() ? reader.main : reader.includes.back();
   LineBuffer& line = reader.line;
   line.length = 0;
-  line.columnEvents.clear();
+  line.columnEventCount = 0;
   ++file.lineNumber;
   bool afterCarriageReturn = file.terminatorWasCr;
   int terminator = kNoData;
@@ -248,7 +251,8 @@ void ReadLine(SourceReader& reader, OsServices& os, ErrorState& errors) {
     if (c == kTab) {
       const std::size_t at = line.length;
       ExpandTab(line);
-      line.columnEvents.push_back({static_cast<std::uint16_t>(at), static_cast<std::uint16_t>(line.length - at), 0});
+      line.columnEvents[line.columnEventCount++] = {static_cast<std::uint16_t>(at),
+                                                     static_cast<std::uint16_t>(line.length - at), 0};
       continue;
     }
     if (c == 0 || c == kDelete) {

@@ -71,7 +71,7 @@ struct Statement {
   std::uint8_t baseOpcode = 0;
   NameBuffer labelName;              // length 0: no label
   LineSpan labelSpan;                // where the label stands
-  std::size_t operandsStart = 0;     // where the operand field begins (0: no mnemonic read)
+  std::size_t mnemonicEnd = 0;       // behind the mnemonic (0: none read); the operand field follows
   std::size_t parsePosition = 0;     // where the next field begins
   std::size_t cutPosition = kNoCut;  // the character a pre-scan replaced by CR
   std::uint8_t cutCharacter = 0;     // the character that stood there
@@ -90,7 +90,7 @@ struct Statement {
     baseOpcode = 0;
     labelName.length = 0;
     labelSpan = LineSpan{};
-    operandsStart = 0;
+    mnemonicEnd = 0;
     parsePosition = 0;
     cutPosition = kNoCut;
     cutCharacter = 0;

@@ -131,7 +131,7 @@ bool ReadMnemonicField(const LineBuffer& line, Statement& statement, ErrorState&
   statement.instructionClass = (*entry)[0];
   statement.baseOpcode = (*entry)[1];
   statement.parsePosition = p;
-  statement.operandsStart = SkipBlanks(line, p);
+  statement.mnemonicEnd = p;
   return true;
 }
 
