@@ -58,7 +58,7 @@ TEST_F(CommandLine, HelpShowsTheUsageOnStandardOutput) {
                             "Y for the printer", "0 or P is the current directory", "-C DIR", "-o DIR, --output-dir DIR",
                             "--no-listing", "--listing-to-stdout", "ends in .h51", "SOURCE_DATE_EPOCH",
                             "PRINTER.TXT", "0  no faulty lines", "1  faulty lines", "2  the run ended early",
-                            "FILE:LINE: error: LETTER Message",
+                            "FILE:LINE:COLUMN: error: LETTER Message[: detail]",
                             "[--no-listing | --listing-to-stdout] NAME[.uuu]\n", "trevanik [-C DIR] [-o DIR]\n",
                             "missing directory"}) {
     EXPECT_NE(run.out.find(topic), std::string::npos) << topic;
