@@ -61,10 +61,12 @@ using RequestCall = Answer (*)(LanguageServer&, const Json&);
 using NotificationCall = void (*)(LanguageServer&, const Json&);
 
 // The phases in which a method is taken, one bit each.
-constexpr std::uint8_t PhaseBit(LifecyclePhase phase) { return static_cast<std::uint8_t>(1u << static_cast<int>(phase)); }
-constexpr std::uint8_t kRunning = PhaseBit(LifecyclePhase::kRunning);                      // between initialize and shutdown
-constexpr std::uint8_t kFirst = PhaseBit(LifecyclePhase::kUninitialized) | kRunning;       // initialize
-constexpr std::uint8_t kAlways = 0xFF;                                                      // exit
+constexpr std::uint8_t PhaseBit(LifecyclePhase phase) {
+  return static_cast<std::uint8_t>(1u << static_cast<int>(phase));
+}
+constexpr std::uint8_t kRunning = PhaseBit(LifecyclePhase::kRunning);                 // from initialize to shutdown
+constexpr std::uint8_t kFirst = PhaseBit(LifecyclePhase::kUninitialized) | kRunning;  // initialize
+constexpr std::uint8_t kAlways = 0xFF;                                                 // exit
 
 struct MethodEntry {
   std::string_view name;
@@ -73,17 +75,19 @@ struct MethodEntry {
   std::uint8_t phases;
 };
 
+using S = LanguageServer;
+
 constexpr MethodEntry kMethods[] = {
-    // name                     request                                notification                                   phases
-    {"initialize",              Request<&LanguageServer::Initialize>,  nullptr,                                       kFirst},
-    {"initialized",             nullptr,                               Notification<&LanguageServer::Initialized>,    kRunning},
-    {"shutdown",                Request<&LanguageServer::Shutdown>,    nullptr,                                       kRunning},
-    {"exit",                    nullptr,                               Notification<&LanguageServer::Exit>,           kAlways},
-    {"textDocument/didOpen",    nullptr,                               Notification<&LanguageServer::DidOpen>,        kRunning},
-    {"textDocument/didChange",  nullptr,                               Notification<&LanguageServer::DidChange>,      kRunning},
-    {"textDocument/didClose",   nullptr,                               Notification<&LanguageServer::DidClose>,       kRunning},
-    {"textDocument/didSave",    nullptr,                               Notification<&LanguageServer::DidSave>,        kRunning},
-    {"$/cancelRequest",         nullptr,                               Notification<&LanguageServer::CancelRequest>,  kRunning},
+    // name                     request                   notification                      phases
+    {"initialize",              Request<&S::Initialize>,  nullptr,                          kFirst},
+    {"initialized",             nullptr,                  Notification<&S::Initialized>,    kRunning},
+    {"shutdown",                Request<&S::Shutdown>,    nullptr,                          kRunning},
+    {"exit",                    nullptr,                  Notification<&S::Exit>,           kAlways},
+    {"textDocument/didOpen",    nullptr,                  Notification<&S::DidOpen>,        kRunning},
+    {"textDocument/didChange",  nullptr,                  Notification<&S::DidChange>,      kRunning},
+    {"textDocument/didClose",   nullptr,                  Notification<&S::DidClose>,       kRunning},
+    {"textDocument/didSave",    nullptr,                  Notification<&S::DidSave>,        kRunning},
+    {"$/cancelRequest",         nullptr,                  Notification<&S::CancelRequest>,  kRunning},
 };
 
 const MethodEntry* FindMethod(std::string_view name) {

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cstdint>
 
 #include "lsp/ascii_case.h"
 
@@ -18,6 +19,23 @@ std::string_view TrimBlanks(std::string_view text) {
   const std::size_t first = text.find_first_not_of(" \t");
   if (first == std::string_view::npos) return {};
   return text.substr(first, text.find_last_not_of(" \t") - first + 1);
+}
+
+// At most 40 bytes of `text` for a message, control characters as \xNN.
+std::string Shown(std::string_view text) {
+  constexpr char kHex[] = "0123456789ABCDEF";
+  std::string shown;
+  for (const char c : text.substr(0, 40)) {
+    const auto byte = static_cast<std::uint8_t>(c);
+    if (byte >= 0x20 && byte != 0x7F) {
+      shown += c;
+    } else {
+      shown += "\\x";
+      shown += kHex[byte >> 4];
+      shown += kHex[byte & 0x0F];
+    }
+  }
+  return shown;
 }
 
 // Content-Length header: decimal digits between optional blanks.
@@ -41,9 +59,9 @@ LengthOrReason ReadContentLength(std::string_view block) {
     std::size_t number = 0;
     const auto [stop, error] = std::from_chars(value.data(), value.data() + value.size(), number);
     if (value.empty() || error != std::errc() || stop != value.data() + value.size()) {
-      return {std::nullopt, "bad Content-Length '" + std::string(value.substr(0, 40)) + "'"};
+      return {std::nullopt, "bad Content-Length '" + Shown(value) + "'"};
     }
-    if (number > kMaxBody) return {std::nullopt, "Content-Length " + std::string(value) + " is too large"};
+    if (number > kMaxBody) return {std::nullopt, "Content-Length " + Shown(value) + " is too large"};
     if (length && *length != number) return {std::nullopt, "two different Content-Length headers"};
     length = number;
   }

@@ -205,10 +205,11 @@ Json ToJson(const NullResult&) { return nullptr; }
 
 Json ToJson(const InitializeResult& result) {
   const TextDocumentSyncOptions& sync = result.capabilities.textDocumentSync;
+  const Json textDocumentSync = {
+      {"openClose", sync.openClose}, {"change", sync.change}, {"save", {{"includeText", sync.saveIncludesText}}}};
   return {{"capabilities",
            {{"positionEncoding", EncodingName(result.capabilities.positionEncoding)},
-            {"textDocumentSync",
-             {{"openClose", sync.openClose}, {"change", sync.change}, {"save", {{"includeText", sync.saveIncludesText}}}}}}},
+            {"textDocumentSync", textDocumentSync}}},
           {"serverInfo", {{"name", result.serverInfo.name}, {"version", result.serverInfo.version}}}};
 }
 
