@@ -166,8 +166,9 @@ void JsonRpcConnection::Receive(std::string_view body, LanguageServer& server) {
     return reject(replyId, ErrorCode::kInvalidRequest, "a request without a method");
   }
   if (!method->is_string()) return reject(replyId, ErrorCode::kInvalidRequest, "the method is not a string");
+  static const Json kNoParams;
   const auto paramsFound = message.find("params");
-  const Json params = paramsFound == message.end() ? Json(nullptr) : *paramsFound;
+  const Json& params = paramsFound == message.end() ? kNoParams : *paramsFound;  // not copied: any depth
   if (!params.is_null() && !params.is_object() && !params.is_array()) {
     return reject(replyId, ErrorCode::kInvalidRequest, "params are not an object or an array");
   }

@@ -233,5 +233,18 @@ TEST(JsonRpc, LogsWhenTheOutputIsGoneAndServesOn) {
   EXPECT_EQ(stream.Log().find(lost, stream.Log().find(lost) + 1), std::string::npos) << "logged once";
 }
 
+TEST(JsonRpc, TakesValuesNestedAMillionDeep) {
+  const std::string deep = std::string(1000000, '[') + std::string(1000000, ']');
+  const SessionRun run = RunSession({Chunk({kInitialize}) + FrameMessage(deep) +
+                                     FrameMessage(R"({"jsonrpc":"2.0","id":2,"method":"initialize","params":{"capabilities":)" +
+                                                  deep + "}}") +
+                                     FrameMessage(R"({"jsonrpc":"2.0","method":"textDocument/didOpen","params":{"textDocument":)" +
+                                                  deep + "}}")});
+  ASSERT_EQ(run.messages.size(), 3u);
+  EXPECT_EQ(run.messages[1]["error"]["code"], -32600);
+  EXPECT_EQ(run.messages[2]["error"]["code"], -32602);
+  EXPECT_NE(run.log.find("params.textDocument: not an object"), std::string::npos) << run.log.substr(0, 2000);
+}
+
 }  // namespace
 }  // namespace trevanik::lsp
