@@ -72,7 +72,8 @@ constexpr std::string_view kDescription =
     "  1  faulty lines\n"
     "  2  the run ended early: bad name, no source file, no END, Control-C,\n"
     "     output file not writable, missing directory, phase errors that do\n"
-    "     not settle, a usage error, or the printer lost the listing\n";
+    "     not settle, a usage error, or the printer lost the listing\n"
+    "  With --lsp: 0 when the server ended after shutdown, 1 when without.\n";
 
 
 struct Arguments {
