@@ -11,7 +11,7 @@
 // Checked for every input: the server ends only at exit (the input holds
 // "exit") or at the end of its input (all of it read); its status is 0 only
 // after a shutdown; it writes nothing but whole frames of JSON-RPC 2.0
-// responses, with no internal error; every document that the analysis sees
+// responses, and it logs no internal error; every document that the analysis sees
 // is UTF-8 (every text and edit comes from JSON, and edits never split a
 // character or a CR LF), and its positions go to offsets and back.
 #include <cstddef>
@@ -116,7 +116,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   Require(outcome.end == ServerEnd::kExit ? exitSent : stream.InputConsumed(), "ended before the end of the input");
   Require(outcome.status == 1 || (outcome.status == 0 && input.find("shutdown") != std::string_view::npos),
           "a status other than 1, or 0 without shutdown");
-  Require(stream.Log().find("internal error") == std::string::npos, "an internal error", stream.Log());
+  // Every log line is one line (control characters escaped) and begins
+  // with the server's own words, so this is no text of the client's.
+  Require(("\n" + stream.Log()).find("\ntrevanik: internal error") == std::string::npos, "an internal error",
+          stream.Log());
   CheckOutput(stream.Output());
   return 0;
 }

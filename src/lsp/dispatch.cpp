@@ -132,7 +132,7 @@ std::optional<ResponseError> Guarded(const Call& call) {
   } catch (const BadParams& bad) {
     return ResponseError{ErrorCode::kInvalidParams, bad.message};
   } catch (const std::exception& failure) {
-    return ResponseError{ErrorCode::kInternalError, std::string("internal error: ") + failure.what()};
+    return ResponseError{ErrorCode::kInternalError, failure.what()};
   }
 }
 
@@ -192,7 +192,7 @@ void JsonRpcConnection::Receive(std::string_view body, LanguageServer& server) {
                                                                                       : " after shutdown"));
   }
   if (const std::optional<ResponseError> error = Guarded([&] { entry->notification(server, params); })) {
-    Log(name + ": " + error->message);
+    Log((error->code == ErrorCode::kInternalError ? "internal error in " : "") + name + ": " + error->message);
   }
 }
 
@@ -202,8 +202,18 @@ void JsonRpcConnection::PublishDiagnostics(const PublishDiagnosticsParams& param
 }
 
 void JsonRpcConnection::Log(std::string_view text) {
+  constexpr char kHex[] = "0123456789ABCDEF";
   std::string line = "trevanik: ";
-  line += text;
+  for (const char c : text) {  // one line, whatever the client's texts hold
+    const auto byte = static_cast<std::uint8_t>(c);
+    if (byte < 0x20 || byte == 0x7F) {
+      line += "\\x";
+      line += kHex[byte >> 4];
+      line += kHex[byte & 0x0F];
+    } else {
+      line += c;
+    }
+  }
   line += '\n';
   stream_.WriteLog(line);
 }

@@ -3,7 +3,6 @@
 
 #include <algorithm>
 #include <charconv>
-#include <cstdint>
 
 #include "lsp/ascii_case.h"
 
@@ -21,22 +20,8 @@ std::string_view TrimBlanks(std::string_view text) {
   return text.substr(first, text.find_last_not_of(" \t") - first + 1);
 }
 
-// At most 40 bytes of `text` for a message, control characters as \xNN.
-std::string Shown(std::string_view text) {
-  constexpr char kHex[] = "0123456789ABCDEF";
-  std::string shown;
-  for (const char c : text.substr(0, 40)) {
-    const auto byte = static_cast<std::uint8_t>(c);
-    if (byte >= 0x20 && byte != 0x7F) {
-      shown += c;
-    } else {
-      shown += "\\x";
-      shown += kHex[byte >> 4];
-      shown += kHex[byte & 0x0F];
-    }
-  }
-  return shown;
-}
+// At most 40 bytes of a header's value, for a message.
+std::string Shown(std::string_view value) { return std::string(value.substr(0, 40)); }
 
 // Content-Length header: decimal digits between optional blanks.
 // The length of the header block's body, or the reason why there is none.

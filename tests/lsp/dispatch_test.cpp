@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -219,6 +220,14 @@ TEST(JsonRpc, LogsFramingErrorsAndGoesOnWithTheNextMessage) {
       std::string::npos)
       << run.log;
   EXPECT_NE(run.log.find("the input ended inside a message"), std::string::npos) << run.log;
+}
+
+TEST(JsonRpc, KeepsEachLogEntryOnOneLine) {
+  const SessionRun run = RunSession({Chunk({kInitialize, testing::CloseMessage("file:///a\ntrevanik: b\r\x01")})});
+  EXPECT_NE(run.log.find("trevanik: textDocument/didClose: file:///a\\x0Atrevanik: b\\x0D\\x01 is not open\n"),
+            std::string::npos)
+      << run.log;
+  EXPECT_EQ(std::count(run.log.begin(), run.log.end(), '\n'), 2) << run.log;  // started, and the close
 }
 
 TEST(JsonRpc, LogsWhenTheOutputIsGoneAndServesOn) {

@@ -60,7 +60,7 @@ const FramingCase kFramingCases[] = {
     {"an empty header block", {"\r\n\r\nContent-Length: 1\r\n\r\nB"}, {"!no Content-Length header", "B"}},
     {"lines ended by LF alone are one header line",
      {"Content-Length: 1\n\nB\r\n\r\nContent-Length: 1\r\n\r\nC"},
-     {"!bad Content-Length '1\\x0A\\x0AB'", "C"}},
+     {"!bad Content-Length '1\n\nB'", "C"}},
     {"a header block that never ends",
      {std::string(kMaxHeaderBlock + 1, 'x'), "Content-Length: 1\r\n\r\nB"},
      {"!a header block longer than 16384 bytes", "B"}},
