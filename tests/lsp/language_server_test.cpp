@@ -43,6 +43,21 @@ class RecordingClient final : public ClientChannel {
 
 using Events = std::vector<std::string>;
 
+// A server called directly, initialized, with one document open and seen.
+class ServerWithADocument : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    server_.Initialize({});
+    server_.DidOpen({{"file:///a.h51", "trevanik", 1, "NOP"}});
+    server_.AnalyzeChanges();
+    analysis_.events.clear();
+  }
+
+  RecordingAnalysis analysis_;
+  RecordingClient client_;
+  LanguageServer server_{client_, &analysis_, "1"};
+};
+
 TEST(DocumentAnalysis, SeesEachChangedDocumentOnceABatchWithItsNewestText) {
   RecordingAnalysis analysis;
   const auto run = RunSession(
@@ -64,39 +79,28 @@ TEST(DocumentAnalysis, SeesEachChangedDocumentOnceABatchWithItsNewestText) {
       << run.log;
 }
 
-TEST(DocumentAnalysis, SeesNothingForMessagesThatChangeNoText) {
-  RecordingAnalysis analysis;
-  RecordingClient client;
-  LanguageServer server(client, &analysis, "1");
-  server.Initialize({});
-  server.DidOpen({{"file:///a.h51", "trevanik", 1, "NOP"}});
-  server.AnalyzeChanges();
-  analysis.events.clear();
-  server.DidSave({{"file:///a.h51"}, std::nullopt});
-  server.DidSave({{"file:///a.h51"}, "NOP"});
-  server.DidClose({{"file:///never-opened.h51"}});
-  server.DidChange({{"file:///never-opened.h51", 2}, {{std::nullopt, "X"}}});
-  server.AnalyzeChanges();
-  EXPECT_EQ(analysis.events, Events{});
-  server.DidSave({{"file:///a.h51"}, "RET"});
-  server.AnalyzeChanges();
-  EXPECT_EQ(analysis.events, Events{"analyze file:///a.h51 v1 RET"});
-  EXPECT_NE(client.log.find("didClose: file:///never-opened.h51 is not open"), std::string::npos) << client.log;
-  EXPECT_NE(client.log.find("didChange: a change of file:///never-opened.h51, which is not open"), std::string::npos)
-      << client.log;
+TEST_F(ServerWithADocument, SeesNothingForMessagesThatChangeNoText) {
+  server_.DidSave({{"file:///a.h51"}, std::nullopt});
+  server_.DidSave({{"file:///a.h51"}, "NOP"});
+  server_.DidClose({{"file:///never-opened.h51"}});
+  server_.DidChange({{"file:///never-opened.h51", 2}, {{std::nullopt, "X"}}});
+  server_.AnalyzeChanges();
+  EXPECT_EQ(analysis_.events, Events{});
+  server_.DidSave({{"file:///a.h51"}, "RET"});
+  server_.AnalyzeChanges();
+  EXPECT_EQ(analysis_.events, Events{"analyze file:///a.h51 v1 RET"});
+  EXPECT_NE(client_.log.find("didClose: file:///never-opened.h51 is not open"), std::string::npos) << client_.log;
+  EXPECT_NE(client_.log.find("didChange: a change of file:///never-opened.h51, which is not open"),
+            std::string::npos)
+      << client_.log;
 }
 
-TEST(DocumentAnalysis, ForgetsADocumentThatAChangeCannotFollow) {
-  RecordingAnalysis analysis;
-  RecordingClient client;
-  LanguageServer server(client, &analysis, "1");
-  server.Initialize({});
-  server.DidOpen({{"file:///a.h51", "trevanik", 1, "NOP"}});
-  server.DidChange({{"file:///a.h51", 2}, {{Range{{0, 2}, {0, 1}}, "X"}}});
-  server.AnalyzeChanges();
-  EXPECT_EQ(analysis.events, Events{"forget file:///a.h51"});
-  EXPECT_EQ(server.Documents().Count(), 0u);
-  EXPECT_NE(client.log.find("ends before it starts"), std::string::npos) << client.log;
+TEST_F(ServerWithADocument, ForgetsADocumentThatAChangeCannotFollow) {
+  server_.DidChange({{"file:///a.h51", 2}, {{Range{{0, 2}, {0, 1}}, "X"}}});
+  server_.AnalyzeChanges();
+  EXPECT_EQ(analysis_.events, Events{"forget file:///a.h51"});
+  EXPECT_EQ(server_.Documents().Count(), 0u);
+  EXPECT_NE(client_.log.find("ends before it starts"), std::string::npos) << client_.log;
 }
 
 TEST(DocumentAnalysis, EditsCountInTheEncodingThatInitializeChose) {

@@ -53,7 +53,17 @@ class ServerProcess {
     std::vector<char*> argv{const_cast<char*>(TREVANIK_BINARY)};
     for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
     argv.push_back(nullptr);
-    if (posix_spawn(&pid_, TREVANIK_BINARY, &actions, nullptr, argv.data(), environ) != 0) pid_ = -1;
+    // The server starts with SIGPIPE as a program usually does, whatever
+    // this process does with it.
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    sigset_t defaults;
+    sigemptyset(&defaults);
+    sigaddset(&defaults, SIGPIPE);
+    posix_spawnattr_setsigdefault(&attributes, &defaults);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF);
+    if (posix_spawn(&pid_, TREVANIK_BINARY, &actions, &attributes, argv.data(), environ) != 0) pid_ = -1;
+    posix_spawnattr_destroy(&attributes);
     posix_spawn_file_actions_destroy(&actions);
     close(input[0]);
     close(output[1]);
@@ -81,6 +91,12 @@ class ServerProcess {
   void CloseInput() {
     if (toServer_ >= 0) close(toServer_);
     toServer_ = -1;
+  }
+
+  // The client reads no more: the server's writes fail.
+  void CloseOutput() {
+    if (fromServer_ >= 0) close(fromServer_);
+    fromServer_ = -1;
   }
 
   // The next message the server writes; null when none comes in time or
@@ -122,6 +138,7 @@ class ServerProcess {
   // Reads what the server wrote; false at the end of its output or when
   // nothing comes in time.
   bool ReadSome() {
+    if (fromServer_ < 0) return false;
     pollfd watch{fromServer_, POLLIN, 0};
     if (poll(&watch, 1, static_cast<int>(std::chrono::milliseconds(kPatience).count())) <= 0) return false;
     char buffer[4096];
@@ -190,6 +207,15 @@ TEST(ServerProcess, EndsWithStatus1AtTheEndOfItsInputWithoutShutdown) {
   EXPECT_EQ(server.NextMessage()["id"], 1);
   server.CloseInput();
   EXPECT_EQ(server.Wait(), 1);
+}
+
+TEST(ServerProcess, ServesOnWhenTheClientReadsNoMore) {
+  ServerProcess server({"--lsp"});
+  ASSERT_TRUE(server.Started());
+  server.CloseOutput();
+  server.Send(Framed(kInitialize) + Framed(RequestMessage(2, "shutdown")) + Framed(NotificationMessage("exit")));
+  EXPECT_EQ(server.Wait(), 0);  // not ended by SIGPIPE
+  EXPECT_NE(server.ErrorOutput().find("cannot write to standard output"), std::string::npos) << server.ErrorOutput();
 }
 
 TEST(ServerProcess, TakesNoOtherArgument) {
