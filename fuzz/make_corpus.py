@@ -1,15 +1,19 @@
 #!/usr/bin/env python3
 """make_corpus.py - writes the seed corpus of the fuzz targets
 
-Usage: fuzz/make_corpus.py   (writes fuzz/corpus/source_fuzzer/ and fuzz/corpus/dialogue_fuzzer/)
+Usage: fuzz/make_corpus.py   (writes fuzz/corpus/source_fuzzer/, fuzz/corpus/dialogue_fuzzer/
+                              and fuzz/corpus/lsp_fuzzer/)
 
 The source fuzzer's inputs are an options byte and a source (see
 source_fuzzer.cpp); the dialogue fuzzer's a flags byte, a capacity byte, a
-typed line, key events and a source (see dialogue_fuzzer.cpp). The examples
-in examples/*.H51 join the source corpus as they are.
+typed line, key events and a source (see dialogue_fuzzer.cpp); the language
+server fuzzer's a flags byte and parts separated by FFH bytes (see
+lsp_fuzzer.cpp). The examples in examples/*.H51 join the source corpus as
+they are.
 """
 
 import glob
+import json
 import os
 import struct
 
@@ -269,6 +273,78 @@ def main():
     write("dialogue_fuzzer", "disk_full", dialogue(8, 2, b"PROG", []))
     write("dialogue_fuzzer", "batch", dialogue(4, 0, b"PROG.A00", []))
     write("dialogue_fuzzer", "own_source", dialogue(3, 0, b"PROG.00X", [(20, 19)], PROGRAM))
+    lsp_seeds()
+
+
+def lsp_message(method, params=None, id=None):
+    message = {"jsonrpc": "2.0", "method": method}
+    if id is not None:
+        message["id"] = id
+    if params is not None:
+        message["params"] = params
+    return json.dumps(message, ensure_ascii=False).encode("utf-8")
+
+
+def lsp_framed(body):
+    return b"Content-Length: %d\r\n\r\n" % len(body) + body
+
+
+def lsp_change(uri, version, *changes):
+    events = []
+    for change in changes:
+        if len(change) == 1:
+            events.append({"text": change[0]})
+        else:
+            (l1, c1, l2, c2), text = change
+            events.append({"range": {"start": {"line": l1, "character": c1}, "end": {"line": l2, "character": c2}},
+                           "text": text})
+    return lsp_message("textDocument/didChange", {"textDocument": {"uri": uri, "version": version},
+                                                  "contentChanges": events})
+
+
+def lsp_seeds():
+    uri = "file:///work/prog.h51"
+    initialize = lsp_message("initialize", {"processId": None, "capabilities": {}}, 1)
+    initialize_utf8 = lsp_message("initialize", {"capabilities": {"general": {"positionEncodings": ["utf-8", "utf-16"]}}}, 1)
+    opened = lsp_message("textDocument/didOpen", {"textDocument": {"uri": uri, "languageId": "trevanik", "version": 1,
+                                                                   "text": "\tMOV\tA,#1\r\n\tEND\r\n"}})
+    session = [
+        initialize, lsp_message("initialized", {}), opened,
+        lsp_change(uri, 2, ((0, 8, 0, 9), "2")),
+        lsp_change(uri, 3, ((1, 0, 1, 0), "L: NOP ; \u00e4\U0001F600\r"), ((0, 0, 0, 1), "")),
+        lsp_change(uri, 4, ("\tORG\t0\n\tEND\n",)),
+        lsp_change(uri, 5, ((0, 99, 9, 0), "x"), ((1, 0, 0, 0), "reversed")),
+        lsp_message("textDocument/didSave", {"textDocument": {"uri": uri}, "text": "\tNOP\r\n"}),
+        lsp_message("$/cancelRequest", {"id": 1}),
+        lsp_message("textDocument/hover", {"textDocument": {"uri": uri}, "position": {"line": 0, "character": 1}}, 2),
+        lsp_message("textDocument/didClose", {"textDocument": {"uri": uri}}),
+        lsp_message("shutdown", None, 3),
+        lsp_message("exit"),
+    ]
+    unicode = [
+        initialize_utf8,
+        lsp_message("textDocument/didOpen", {"textDocument": {"uri": "untitled:1", "languageId": "trevanik",
+                                                              "version": 1, "text": "DB '\U0001F600\u20ac'\r\n"}}),
+        lsp_change("untitled:1", 2, ((0, 5, 0, 6), "!"), ((0, 4, 0, 8), "")),
+    ]
+    faults = [
+        b"{", b"[]", b"42", b'{"jsonrpc":"2.0","id":1.5,"method":"x"}', b'{"id":1,"method":"shutdown"}',
+        b'{"jsonrpc":"2.0","id":1}', b'{"jsonrpc":"2.0","id":1,"method":7}',
+        b'{"jsonrpc":"2.0","id":1,"method":"initialize","params":[]}', initialize, initialize,
+        b'{"jsonrpc":"2.0","id":5,"result":null}',
+        lsp_message("textDocument/didOpen", {"textDocument": 1}),
+    ]
+    # Flags: bit 0 the parts are bodies framed by the harness, bit 1 one chunk.
+    write("lsp_fuzzer", "session", b"\x01" + b"\xff".join(session))
+    write("lsp_fuzzer", "session_one_chunk", b"\x03" + b"\xff".join(session))
+    write("lsp_fuzzer", "unicode", b"\x01" + b"\xff".join(unicode))
+    write("lsp_fuzzer", "faults", b"\x01" + b"\xff".join(faults))
+    raw = b"".join(lsp_framed(body) for body in session[:4])
+    write("lsp_fuzzer", "raw_split", b"\x00" + raw[:30] + b"\xff" + raw[30:77] + b"\xff" + raw[77:])
+    write("lsp_fuzzer", "raw_framing_errors", b"\x00" + b"Content-Type: x\r\n\r\n{}" + lsp_framed(initialize) +
+          b"Content-Length: -1\r\n\r\ncontent-length: 2\r\nX: y\r\n\r\n{}" + lsp_framed(b"") +
+          b"Content-Length: 99")
+    write("lsp_fuzzer", "output_fails", b"\x05" + b"\xff".join(session))
 
 
 if __name__ == "__main__":

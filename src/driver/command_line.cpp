@@ -1,4 +1,4 @@
-// command_line.cpp - the command line: interactive use, batch use, --help and --version
+// command_line.cpp - the command line: interactive use, batch use, --lsp, --help and --version
 #include "driver/command_line.h"
 
 #include <optional>
@@ -19,6 +19,7 @@ constexpr std::string_view kSynopsis =
     "Usage: trevanik [-C DIR] [-o DIR] [--no-listing | --listing-to-stdout] FILE.h51\n"
     "       trevanik [-C DIR] [-o DIR] [--no-listing | --listing-to-stdout] NAME[.uuu]\n"
     "       trevanik [-C DIR] [-o DIR]\n"
+    "       trevanik --lsp\n"
     "       trevanik --help | --version\n";
 
 constexpr std::string_view kDescription =
@@ -54,6 +55,9 @@ constexpr std::string_view kDescription =
     "  --no-listing       no listing: the option letter Z for the listing\n"
     "  --listing-to-stdout\n"
     "                     the listing on standard output: the option letter X\n"
+    "  --lsp              serve the Language Server Protocol on standard input and\n"
+    "                     output, for editors (the log goes to standard error);\n"
+    "                     no other argument\n"
     "  --help             show this text\n"
     "  --version          show the version\n"
     "  --                 end of the options: the next argument is the name\n"
@@ -69,9 +73,9 @@ constexpr std::string_view kDescription =
     "  1  faulty lines\n"
     "  2  the run ended early: bad name, no source file, no END, Control-C,\n"
     "     output file not writable, missing directory, phase errors that do\n"
-    "     not settle, a usage error, or the printer lost the listing\n";
+    "     not settle, a usage error, or the printer lost the listing\n"
+    "  With --lsp: 0 when the server ended after shutdown, 1 when without.\n";
 
-constexpr std::string_view kVersion = "trevanik 3.8\n";
 
 struct Arguments {
   std::vector<std::string> directories;  // -C, in order
@@ -134,7 +138,7 @@ std::optional<std::string> SplitSourcePath(const std::string& path, SourcePath& 
 
 }  // namespace
 
-int RunCommandLine(int argc, char** argv) {
+int RunCommandLine(int argc, char** argv, LanguageServerEntry languageServer) {
   Arguments arguments;
   bool optionsEnded = false;
   for (int i = 1; i < argc; ++i) {
@@ -146,8 +150,12 @@ int RunCommandLine(int argc, char** argv) {
         return kExitClean;
       }
       if (argument == "--version") {
-        PosixOs::WriteStandardOutput(kVersion);
+        PosixOs::WriteStandardOutput("trevanik " + std::string(kVersionNumber) + "\n");
         return kExitClean;
+      }
+      if (argument == "--lsp") {
+        if (argc != 2) return UsageError("--lsp takes no other argument");
+        return languageServer();
       }
       if (argument == "--") {
         optionsEnded = true;
