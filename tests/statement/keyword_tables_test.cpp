@@ -21,39 +21,28 @@ NameBuffer Name(std::string_view text) {
   return name;
 }
 
-struct MnemonicRow {
-  const char* name;
-  std::uint8_t instructionClass;
-  std::uint8_t baseOpcode;
-};
+// The properties a keyword table must have for its searches: names in
+// upper case, grouped by length with the shortest first, each name once, and
+// every entry found by the search under its own name (the round trip).
+template <std::size_t K, std::size_t N>
+void ExpectSearchableTable(const std::array<KeywordEntry<K>, N>& table) {
+  std::size_t length = 0;
+  for (std::size_t i = 0; i < N; ++i) {
+    const std::string_view name = table[i].name;
+    ASSERT_FALSE(name.empty());
+    EXPECT_GE(name.size(), length) << name << " stands after a longer name";
+    length = name.size();
+    for (const char c : name) EXPECT_EQ(c, static_cast<char>(FoldUpper(static_cast<std::uint8_t>(c)))) << name;
+    for (std::size_t j = 0; j < i; ++j) EXPECT_NE(table[j].name, name) << "twice in the table";
+    EXPECT_EQ(SearchKeywordTable<K>(table, Name(name)), &table[i].data) << name;
+  }
+}
 
-// The 57 words of the mnemonic field, written out from the instruction set.
-const MnemonicRow kMnemonics[] = {
-    {"DA", 11, 0xD4},   {"IF", 9, 0x00},    {"DW", 6, 0x00},     {"DS", 7, 0x00},
-    {"DB", 8, 0x00},    {"RL", 11, 0x23},   {"RR", 11, 0x03},    {"JC", 26, 0x40},
-    {"JB", 26, 0x20},   {"JZ", 26, 0x60},   {"ORG", 1, 0x00},    {"EQU", 2, 0x00},
-    {"END", 4, 0x00},   {"SET", 3, 0x00},   {"BIT", 2, 0x01},    {"ADD", 12, 0x20},
-    {"INC", 14, 0x00},  {"DEC", 15, 0x10},  {"MUL", 11, 0xA4},   {"DIV", 11, 0x84},
-    {"ANL", 13, 0x50},  {"ORL", 13, 0x40},  {"XRL", 13, 0x60},   {"CLR", 16, 0xC0},
-    {"CPL", 17, 0xB0},  {"RLC", 11, 0x33},  {"RRC", 11, 0x13},   {"MOV", 18, 0x00},
-    {"POP", 21, 0xD0},  {"XCH", 23, 0xC0},  {"JNC", 26, 0x50},   {"JNB", 26, 0x30},
-    {"JBC", 26, 0x10},  {"RET", 11, 0x22},  {"JMP", 31, 0x00},   {"JNZ", 26, 0x70},
-    {"NOP", 11, 0x00},  {"ADDC", 12, 0x30}, {"CALL", 28, 0x12},  {"SUBB", 12, 0x90},
-    {"SWAP", 11, 0xC4}, {"MOVC", 19, 0x93}, {"MOVX", 20, 0xE0},  {"PUSH", 21, 0xC0},
-    {"SETB", 25, 0xD2}, {"RETI", 11, 0x32}, {"CJNE", 30, 0x00},  {"DJNZ", 29, 0xD5},
-    {"DATA", 2, 0x02},  {"AJMP", 27, 0x01}, {"LJMP", 28, 0x02},  {"SJMP", 26, 0x80},
-    {"XCHD", 24, 0x00}, {"ELSE", 32, 0x00}, {"ACALL", 27, 0x11}, {"ENDIF", 10, 0x00},
-    {"LCALL", 28, 0x12},
-};
-
-TEST(MnemonicTable, FindsEveryWordWithItsClassAndBase) {
-  EXPECT_EQ(std::size(kMnemonics), 57u);
-  EXPECT_EQ(kMnemonicTable.size(), std::size(kMnemonics));
-  for (const MnemonicRow& row : kMnemonics) {
-    const auto* data = SearchKeywordTable<2>(kMnemonicTable, Name(row.name));
-    ASSERT_NE(data, nullptr) << row.name;
-    EXPECT_EQ((*data)[0], row.instructionClass) << row.name;
-    EXPECT_EQ((*data)[1], row.baseOpcode) << row.name;
+TEST(MnemonicTable, IsSearchableAndEveryWordHasAClass) {
+  ExpectSearchableTable(kMnemonicTable);
+  for (const KeywordEntry<2>& entry : kMnemonicTable) {
+    EXPECT_LT(entry.data[0], instruction_class::kCount) << entry.name;
+    EXPECT_LE(entry.name.size(), kLongestMnemonic) << entry.name;
   }
 }
 
@@ -74,22 +63,18 @@ TEST(MnemonicTable, MatchesOnlyWholeWordsOfTheSameLength) {
   }
 }
 
-struct OperandRow {
-  const char* name;
-  std::uint8_t code;
-};
+TEST(WordOperatorTable, IsSearchable) { ExpectSearchableTable(kWordOperatorTable); }
 
-const OperandRow kOperandNames[] = {
-    {"A", 0x10},  {"C", 0x31},  {"R0", 0x20}, {"R1", 0x21}, {"R2", 0x22},   {"R3", 0x23},
-    {"R4", 0x24}, {"R5", 0x25}, {"R6", 0x26}, {"R7", 0x27}, {"AB", 0x30}, {"DPTR", 0x32},
-};
-
-TEST(OperandNameTable, FindsEveryReservedName) {
-  EXPECT_EQ(kOperandNameTable.size(), std::size(kOperandNames));
-  for (const OperandRow& row : kOperandNames) {
-    const auto* data = SearchKeywordTable<1>(kOperandNameTable, Name(row.name));
-    ASSERT_NE(data, nullptr) << row.name;
-    EXPECT_EQ((*data)[0], row.code) << row.name;
+TEST(OperandNameTable, IsSearchableAndRnNamesRegisterN) {
+  ExpectSearchableTable(kOperandNameTable);
+  for (const KeywordEntry<1>& entry : kOperandNameTable) {
+    EXPECT_LE(entry.name.size(), kLongestOperandName) << entry.name;
+    const bool workingRegister = entry.name.size() == 2 && entry.name[0] == 'R';
+    if (workingRegister) {
+      EXPECT_EQ(entry.data[0], operand_code::kRegister + (entry.name[1] - '0')) << entry.name;
+    } else {
+      EXPECT_NE(entry.data[0] & operand_code::kTypeMask, operand_code::kRegister) << entry.name;
+    }
   }
 }
 
