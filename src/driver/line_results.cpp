@@ -1,21 +1,34 @@
 // line_results.cpp - what a run of pass 2 made of every line, kept so that pass 3 can list it without assembling again
 #include "driver/line_results.h"
 
+#include <algorithm>
+
 namespace trevanik {
 
 void LineResults::Start(std::size_t lines, std::size_t bytes) {
   lines_.clear();
   bytes_.clear();
-  lines_.reserve(lines);
-  bytes_.reserve(bytes);
-  source_ = RecordDigest{};
+  lines_.reserve(std::min(lines, kMostLineResults));
+  bytes_.reserve(std::min(bytes, kMostLineResultBytes));
   includes_ = 0;
   finished_ = false;
+  overflowed_ = false;
   faultyEnd_ = 0;
   Rewind();
 }
 
+void LineResults::Release() {
+  lines_ = {};
+  bytes_ = {};
+  overflowed_ = true;
+}
+
 void LineResults::Add(const FinishedLine& line) {
+  if (overflowed_) return;
+  if (lines_.size() == kMostLineResults || bytes_.size() + line.bytes.size() > kMostLineResultBytes) {
+    Release();
+    return;
+  }
   LineResult result;
   result.address = line.address;
   result.byteCount = static_cast<std::uint16_t>(line.bytes.size());
@@ -29,8 +42,7 @@ void LineResults::Add(const FinishedLine& line) {
   bytes_.insert(bytes_.end(), line.bytes.begin(), line.bytes.end());
 }
 
-void LineResults::Finish(const RecordDigest& source, std::uint32_t includes) {
-  source_ = source;
+void LineResults::Finish(std::uint32_t includes) {
   includes_ = includes;
   finished_ = true;
 }
