@@ -168,13 +168,12 @@ bool MemoryOs::FileOpen(FileHandle& file) {
 
 // The path is resolved by its names: "." stays, ".." goes up, the rest goes
 // down; a drive's files are named by their paths from the drive's directory.
-bool MemoryOs::FileOpenBeside(FileHandle& file, const FileHandle& base, std::string_view path) {
-  const OpenFile* from = Find(base);
-  if (from == nullptr || path.empty()) return Fail("No such file or directory");
-  const bool absolute = path.front() == '/';
-  const std::size_t slash = from->name.rfind('/');
-  const std::string text =
-      absolute || slash == std::string::npos ? std::string(path) : from->name.substr(0, slash + 1) + std::string(path);
+std::string MemoryOs::PathBeside(std::string_view base, std::string_view path) {
+  const bool absolute = !path.empty() && path.front() == '/';
+  const std::size_t slash = base.rfind('/');
+  const std::string text = absolute || slash == std::string_view::npos
+                               ? std::string(path)
+                               : std::string(base.substr(0, slash + 1)) + std::string(path);
   std::vector<std::string> names;
   for (std::size_t start = 0; start <= text.size();) {
     const std::size_t end = std::min(text.find('/', start), text.size());
@@ -188,8 +187,14 @@ bool MemoryOs::FileOpenBeside(FileHandle& file, const FileHandle& base, std::str
   }
   std::string resolved = absolute ? "/" : "";
   for (std::size_t i = 0; i < names.size(); ++i) resolved += (i == 0 ? "" : "/") + names[i];
+  return resolved;
+}
+
+bool MemoryOs::FileOpenBeside(FileHandle& file, const FileHandle& base, std::string_view path) {
+  const OpenFile* from = Find(base);
+  if (from == nullptr || path.empty()) return Fail("No such file or directory");
   const std::uint8_t drive = from->drive;
-  const std::optional<std::string> stored = StoredName(drive, resolved);
+  const std::optional<std::string> stored = StoredName(drive, PathBeside(from->name, path));
   if (!stored || BeingMade(drive, *stored)) return Fail("No such file or directory");
   Attach(file, drive, *stored);
   return true;

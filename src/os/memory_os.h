@@ -41,6 +41,10 @@ class MemoryOs final : public OsServices {
   // calls, as a terminal host does; KeyPolls then counts the looks.
   void SetQuietPolls(std::uint32_t quiet) { quietAfterLook_ = quiet; }
 
+  // The name of the file `path` names beside the file named `base` (both
+  // named from the drive's directory; a path from the root keeps its '/').
+  static std::string PathBeside(std::string_view base, std::string_view path);
+
   // What the run left behind.
   std::optional<std::string> FileContents(std::uint8_t drive, std::string_view hostName) const;
   std::vector<std::string> FileNames(std::uint8_t drive) const;

@@ -309,14 +309,16 @@ ErrorLetter BeginInclude(SourceReader& reader, OsServices& os, std::string_view 
   include.name = os.HostFileName(include.handle, FilePlace::kSource);
   include.taken = &reader.readings.Of(include.name);
   include.taken->MarkOpening();
-  include.finished = Exhausted(include, os);  // an empty file adds no line
-  if (include.finished) {
-    os.FileClose(include.handle);
-    return ErrorLetter::kNone;
-  }
   include.waiting = reader.includes.size() > reader.lineDepth;  // the line named one before it
+  // On the stack before its first record is read, so that a run ended by
+  // the read closes it too.
   const auto at = reader.includes.begin() + static_cast<std::ptrdiff_t>(reader.lineDepth);
-  reader.includes.insert(at, std::move(include));
+  SourceFile& placed = *reader.includes.insert(at, std::move(include));
+  placed.finished = Exhausted(placed, os);  // an empty file adds no line
+  if (placed.finished) {
+    os.FileClose(placed.handle);
+    reader.includes.erase(reader.includes.begin() + static_cast<std::ptrdiff_t>(reader.lineDepth));
+  }
   return ErrorLetter::kNone;
 }
 

@@ -53,8 +53,12 @@ std::size_t FaultyOs::FileReadNext(FileHandle& file, Record& buffer) {
     return kReadFailed;
   }
   const std::size_t n = inner_.FileReadNext(file, buffer);
-  if (!strikes || n == kReadFailed || n == 0) return n;
-  const std::size_t kept = n / 2;  // kShortRead
+  if (!strikes) return n;
+  if (n == kReadFailed || n == 0) {  // kShortRead of nothing: no fault
+    injected_ = false;
+    return n;
+  }
+  const std::size_t kept = n / 2;
   std::fill(buffer.begin() + static_cast<std::ptrdiff_t>(kept), buffer.end(), 0);
   return kept;
 }
