@@ -1,18 +1,20 @@
 // line_results.cpp - what a run of pass 2 made of every line, kept so that pass 3 can list it without assembling again
 #include "driver/line_results.h"
 
-#include <algorithm>
-
 namespace trevanik {
 
 void LineResults::Start(std::size_t lines, std::size_t bytes) {
   lines_.clear();
   bytes_.clear();
-  lines_.reserve(std::min(lines, kMostLineResults));
-  bytes_.reserve(std::min(bytes, kMostLineResultBytes));
   includes_ = 0;
   finished_ = false;
-  overflowed_ = false;
+  overflowed_ = lines > kMostLineResults || bytes > kMostLineResultBytes;  // beyond the bound: none kept
+  if (overflowed_) {
+    Release();
+  } else {
+    lines_.reserve(lines);
+    bytes_.reserve(bytes);
+  }
   faultyEnd_ = 0;
   Rewind();
 }

@@ -41,7 +41,7 @@ inline constexpr std::size_t kMostLineResultBytes = std::size_t{1} << 22;
 class LineResults {
  public:
   // Forgets the lines of the run before, keeping room for `lines` lines
-  // and `bytes` object bytes (within the bound).
+  // and `bytes` object bytes; none are kept when they are beyond the bound.
   void Start(std::size_t lines, std::size_t bytes);
   // Keeps the line, unless the bound is reached: then the run keeps none.
   void Add(const FinishedLine& line);

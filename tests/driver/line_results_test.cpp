@@ -12,7 +12,7 @@ namespace {
 
 // Within the bound, every line comes back as recorded; one more line (or
 // object byte) than the bound and the run keeps none: pass 3 then
-// assembles again, and the memory is given back.
+// assembles again, and the memory is given back, or never taken.
 TEST(LineResults, KeepLinesUpToTheirBoundAndThenNone) {
   const std::array<std::uint8_t, 3> bytes{0x74, 0x12, 0x00};
   FinishedLine line;
@@ -33,12 +33,16 @@ TEST(LineResults, KeepLinesUpToTheirBoundAndThenNone) {
   EXPECT_EQ(again.letter, ErrorLetter::kValue);
 
   FinishedLine empty;
-  results.Start(kMostLineResults + 1, 0);
+  results.Start(kMostLineResults, 0);
   for (std::size_t i = 0; i < kMostLineResults; ++i) results.Add(empty);
   results.Finish(0);
   EXPECT_TRUE(results.Repeatable());
-  results.Start(kMostLineResults + 1, 0);
+  results.Start(kMostLineResults, 0);
   for (std::size_t i = 0; i <= kMostLineResults; ++i) results.Add(empty);
+  results.Finish(0);
+  EXPECT_FALSE(results.Repeatable());
+  results.Start(kMostLineResults + 1, 0);  // pass 1 counted more: no room is taken at all
+  results.Add(empty);
   results.Finish(0);
   EXPECT_FALSE(results.Repeatable());
 
