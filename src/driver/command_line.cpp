@@ -64,13 +64,16 @@ constexpr std::string_view kDescription =
     "                     summary shows this moment (in UTC), not the clock\n"
     "\n"
     "The printer is the file PRINTER.TXT in the current directory (appended to).\n"
+    "Each output file is written beside its name and takes its place whole\n"
+    "when the run ends well; a run that fails leaves the old ones as they were.\n"
     "\n"
     "Exit status:\n"
     "  0  no faulty lines\n"
     "  1  faulty lines\n"
-    "  2  the run ended early: bad name, no source file, no END, Control-C,\n"
-    "     output file not writable, missing directory, phase errors that do\n"
-    "     not settle, a usage error, or the printer lost the listing\n";
+    "  2  the run ended early: bad name, no source file, no END, Control-C or a\n"
+    "     signal, output file not writable, a file not readable or changed\n"
+    "     during the run, out of memory, missing directory, phase errors that\n"
+    "     do not settle, a usage error, or the printer lost the listing\n";
 
 constexpr std::string_view kVersion = "trevanik 3.8\n";
 
