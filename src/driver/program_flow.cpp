@@ -163,13 +163,6 @@ int EndOutOfMemory(RunContext& ctx) {
   return kExitAborted;
 }
 
-// Deletes the HEX file that the run would have made (one there before
-// too): it would not be the one the listing shows.
-void DeleteHexFile(RunContext& ctx) {
-  FileHandle hex = OutputName(ctx.source.main.handle, "HEX", ctx.driver.options.hexDestination);
-  ctx.os.FileDelete(hex);
-}
-
 bool IsDrive(std::uint8_t destination) { return destination < kDriveCount; }
 
 // Pass 2 runs again until it ends with the symbol state it started with, so
@@ -195,30 +188,29 @@ bool RunPass2UntilSettled(RunContext& ctx) {
   return false;
 }
 
-// A HEX file that differs from the listing may not stand.
-int EndUnsettled(RunContext& ctx) {
-  if (WritesHexFile(ctx)) {
-    DeleteHexFile(ctx);
-    ctx.os.ConsoleText("\r\nPHASE ERRORS DO NOT SETTLE - HEX file deleted\r\n");
-    ReportFatal(ctx, ctx.source.main.name, "phase errors do not settle - HEX file deleted");
-  } else {
-    ctx.os.ConsoleText("\r\nPHASE ERRORS DO NOT SETTLE\r\n");
-    ReportFatal(ctx, ctx.source.main.name, "phase errors do not settle");
+// An end after which no HEX file may stand (one from before neither, as it
+// is not the program's): it is deleted, and the messages say so.
+int EndDeletingHex(RunContext& ctx, const std::string& shown, std::string_view file, const std::string& reported) {
+  const bool withHex = WritesHexFile(ctx);
+  if (withHex) {
+    FileHandle hex = OutputName(ctx.source.main.handle, "HEX", ctx.driver.options.hexDestination);
+    ctx.os.FileDelete(hex);
   }
+  const std::string deleted = withHex ? " - HEX file deleted" : "";
+  ctx.os.ConsoleText("\r\n" + shown + deleted + "\r\n");
+  ReportFatal(ctx, file, reported + deleted);
   return kExitAborted;
 }
 
-// A file read otherwise than in pass 1: the run's outputs are not made.
+// A HEX file that differs from the listing may not stand.
+int EndUnsettled(RunContext& ctx) {
+  return EndDeletingHex(ctx, "PHASE ERRORS DO NOT SETTLE", ctx.source.main.name, "phase errors do not settle");
+}
+
+// A file read otherwise than in pass 1: no output of the run stands.
 int EndOnChange(RunContext& ctx, const FileChanged& change) {
-  if (WritesHexFile(ctx)) {
-    DeleteHexFile(ctx);
-    ctx.os.ConsoleText("\r\nFILE CHANGED DURING ASSEMBLY: " + change.file + " - HEX file deleted\r\n");
-    ReportFatal(ctx, change.file, "changed during the assembly - HEX file deleted");
-  } else {
-    ctx.os.ConsoleText("\r\nFILE CHANGED DURING ASSEMBLY: " + change.file + "\r\n");
-    ReportFatal(ctx, change.file, "changed during the assembly");
-  }
-  return kExitAborted;
+  return EndDeletingHex(ctx, "FILE CHANGED DURING ASSEMBLY: " + change.file, change.file,
+                        "changed during the assembly");
 }
 
 // The files the run makes, which no include may be.

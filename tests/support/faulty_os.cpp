@@ -10,22 +10,13 @@ bool FaultyOs::Strikes(Counted kind) {
   const std::uint64_t any = ++calls_[static_cast<std::size_t>(Counted::kAny)];
   if (fault_ == Fault::kSignal && any == at_) {
     injected_ = true;
-    signal_ = 1;
+    inner_.RaiseSignal();
   }
   if (kind == Counted::kAny) return false;
   const std::uint64_t call = ++calls_[static_cast<std::size_t>(kind)];
   const bool strikes = fault_ != Fault::kSignal && CountedBy(fault_) == kind && call == at_;
   injected_ = injected_ || strikes;
   return strikes;
-}
-
-// A signal is taken as Control-C, as the POSIX host takes it.
-std::uint8_t FaultyOs::KeyRaw() {
-  if (signal_ != 0) {
-    signal_ = 0;
-    return kControlC;
-  }
-  return inner_.KeyRaw();
 }
 
 bool FaultyOs::FileOpen(FileHandle& file) {

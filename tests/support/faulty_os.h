@@ -44,7 +44,7 @@ class FaultyOs final : public OsServices {
     }
   }
 
-  explicit FaultyOs(MemoryOs& inner) : inner_(inner) { attention_ = &signal_; }
+  explicit FaultyOs(MemoryOs& inner) : inner_(inner) { attention_ = inner.SignalFlag(); }
 
   // The fault, at the `call`th call of its kind (1-based).
   void Inject(Fault fault, std::uint64_t call) {
@@ -64,7 +64,7 @@ class FaultyOs final : public OsServices {
   void ConsoleText(std::string_view text) override { inner_.ConsoleText(text); }
   void FlushConsole() override { inner_.FlushConsole(); }
   std::uint8_t ConsoleInEcho() override { return inner_.ConsoleInEcho(); }
-  std::uint8_t KeyRaw() override;
+  std::uint8_t KeyRaw() override { return inner_.KeyRaw(); }
   void PrinterOut(char c) override { inner_.PrinterOut(c); }
   bool PrinterFailed() override { return inner_.PrinterFailed(); }
   void DiagnosticText(std::string_view text) override { inner_.DiagnosticText(text); }
@@ -94,7 +94,7 @@ class FaultyOs final : public OsServices {
   static constexpr std::string_view kFailure = "Input/output error";
 
  protected:
-  bool PollKeys() override { return signal_ != 0 || inner_.KeyWaiting(); }
+  bool PollKeys() override { return inner_.KeyWaiting(); }
 
  private:
   // Counts a call of `kind` (and one of any kind); answers whether the
@@ -107,7 +107,6 @@ class FaultyOs final : public OsServices {
   bool injected_ = false;
   bool failed_ = false;  // the last file call failed by a fault
   std::array<std::uint64_t, 5> calls_{};  // by Counted
-  volatile std::sig_atomic_t signal_ = 0;
   CloseHook afterClose_;
 };
 
