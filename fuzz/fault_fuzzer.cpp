@@ -17,9 +17,9 @@
 // (a failed commit of the HEX file after the listing's may leave the new
 // listing); a short read (a file cut short by another program) ends the
 // run with status 2 as a changed file, or as a source without END; a
-// signal ends it as Control-C does (the HEX file of a finished pass 2
-// and a listing cut short in a line may stand) or came too late to
-// matter; otherwise the output model holds. Never a file left open, a
+// signal ends it as Control-C between two lines does (the HEX file of a
+// finished pass 2 may stand, a listing never) or came too late to matter;
+// otherwise the output model holds. Never a file left open, a
 // made file left behind, a source or include file changed.
 #include <algorithm>
 #include <cstddef>
@@ -122,8 +122,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (!console.ends_with(kTerminated)) break;  // it came after the last look
         Require(status == 2, "a run ended by a signal with another status than 2");
         Require(hexOld || hex == expectedHex, "a signal left a HEX file that is not pass 2's");
-        Require(prnOld || (prn->size() % 128 == 0 && expectedListing.compare(0, prn->size(), *prn) == 0),
-                "a signal left a listing that is not the start of pass 3's");
+        Require(prnOld, "a signal left a listing");
         return 0;
       default: break;
     }

@@ -21,7 +21,7 @@ bool SameNameIgnoringCase(std::string_view a, std::string_view b) {
 
 }  // namespace
 
-MemoryOs::MemoryOs() { attention_ = &signal_; }
+MemoryOs::MemoryOs() { signal_ = &signalFlag_; }
 
 void MemoryOs::AddFile(std::uint8_t drive, std::string_view hostName, std::string_view contents) {
   drives_[drive].files[std::string(hostName)] = std::string(contents);
@@ -102,12 +102,9 @@ std::size_t MemoryOs::BytesStored() const {
   return total;
 }
 
-// A signal comes as Control-C, before any key typed.
+// While a signal stands, a wait for a key ends with Control-C.
 std::uint8_t MemoryOs::NextKey() {
-  if (signal_ != 0) {
-    signal_ = 0;
-    return kControlC;
-  }
+  if (signalFlag_ != 0) return kControlC;
   if (keys_.empty()) return kCarriageReturn;
   const std::uint8_t code = keys_.front().code;
   keys_.pop_front();
@@ -123,7 +120,7 @@ std::uint8_t MemoryOs::ConsoleInEcho() {
 // Unless SetQuietPolls says otherwise, every KeyWaiting call comes here.
 bool MemoryOs::PollKeys() {
   ++keyPolls_;
-  const bool waiting = signal_ != 0 || (!keys_.empty() && keys_.front().afterPolls <= keyPolls_);
+  const bool waiting = !keys_.empty() && keys_.front().afterPolls <= keyPolls_;
   quietPolls_ = waiting ? 0 : quietAfterLook_;
   return waiting;
 }

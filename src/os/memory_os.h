@@ -28,11 +28,10 @@ class MemoryOs final : public OsServices {
   void SetDriveMissing(std::uint8_t drive);   // the drive's directory does not exist
   void SetDriveReadOnly(std::uint8_t drive);  // files there cannot be created
   void SetDiskCapacity(std::size_t bytes);    // writes beyond this many bytes fail
-  // A signal that stands for Control-C arrives now (see SignalArrived);
-  // the next key taken is Control-C. A host that passes calls on to this
-  // one looks at the same flag.
-  void RaiseSignal() { signal_ = 1; }
-  const volatile std::sig_atomic_t* SignalFlag() const { return &signal_; }
+  // A signal that stands for Control-C arrives now (see SignalArrived). A
+  // host that passes calls on to this one looks at the same flag.
+  void RaiseSignal() { signalFlag_ = 1; }
+  const volatile std::sig_atomic_t* SignalFlag() const { return &signalFlag_; }
   void SetHashSeed(std::uint64_t seed) { hashSeed_ = seed; }
   void SetPrinterFailing() { printerFailing_ = true; }  // printer output is lost
   // Keys typed before the run, in order (for the dialogue and later polls).
@@ -130,7 +129,7 @@ class MemoryOs final : public OsServices {
   std::vector<OpenFile> open_;
   std::uint32_t madeFiles_ = 0;
   std::string lastError_;
-  volatile std::sig_atomic_t signal_ = 0;
+  volatile std::sig_atomic_t signalFlag_ = 0;
   std::uint64_t hashSeed_ = 0x5EED8051;
   std::deque<Key> keys_;
   std::uint64_t keyPolls_ = 0;

@@ -67,15 +67,16 @@ class OsServices {
   virtual void FlushConsole() = 0;
 
   // Keyboard. A LF arrives as CR. At the end of the input, ConsoleInEcho and
-  // KeyRaw return CR and KeyWaiting answers false.
+  // KeyRaw return CR and KeyWaiting answers false. While a signal stands
+  // (SignalArrived), a wait for a key ends at once with Control-C.
   virtual std::uint8_t ConsoleInEcho() = 0;  // waits; echoes the character, but not Control-C
   virtual std::uint8_t KeyRaw() = 0;         // waits; no echo
 
   // Whether a key waits; nothing consumed. Asked once per listing character,
   // so it is cheap: the host's PollKeys runs only when the host's last look
-  // left no quiet polls, or when its attention flag (set by a signal) is up.
+  // left no quiet polls.
   bool KeyWaiting() {
-    if (quietPolls_ > 0 && *attention_ == 0) {
+    if (quietPolls_ > 0) {
       --quietPolls_;
       return false;
     }
@@ -84,9 +85,8 @@ class OsServices {
 
   // Counts `polls` KeyWaiting calls as made, when the host has said that
   // each of them would answer false without a look; answers whether it did.
-  // A signal that comes meanwhile is seen by the next KeyWaiting.
   bool PassQuietPolls(std::uint32_t polls) {
-    if (quietPolls_ < polls || *attention_ != 0) return false;
+    if (quietPolls_ < polls) return false;
     quietPolls_ -= polls;
     return true;
   }
@@ -158,9 +158,10 @@ class OsServices {
   virtual std::uint64_t HashSeed() = 0;
 
   // Whether a signal that stands for Control-C (SIGINT, SIGTERM, SIGHUP)
-  // has come. Unlike a key, it is seen in every pass: the next KeyWaiting
-  // finds it too, as a waiting Control-C.
-  bool SignalArrived() const { return *attention_ != 0; }
+  // has come; it stands until the program ends. Unlike a key it is looked
+  // for in every pass, between lines and after every record read, never in
+  // the middle of a listed line, so that it never leaves a listing cut short.
+  bool SignalArrived() const { return *signal_ != 0; }
 
  protected:
   // The host's own look at the keyboard; it may set quietPolls_ to the
@@ -168,10 +169,10 @@ class OsServices {
   virtual bool PollKeys() = 0;
 
   std::uint32_t quietPolls_ = 0;
-  const volatile std::sig_atomic_t* attention_ = &kNoAttention;
+  const volatile std::sig_atomic_t* signal_ = &kNoSignal;  // the host's flag, set by a signal
 
  private:
-  static constexpr volatile std::sig_atomic_t kNoAttention = 0;
+  static constexpr volatile std::sig_atomic_t kNoSignal = 0;
 };
 
 // The host name that a handle stands for: the name without its trailing

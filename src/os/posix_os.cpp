@@ -173,7 +173,7 @@ PosixOs::PosixOs(Mode mode) : PosixOs(mode, Places{}) {}
 PosixOs::PosixOs(Mode mode, Places places)
     : mode_(mode), places_(std::move(places)), savedSignals_(std::make_unique<SavedSignals>()) {
   interrupted = 0;
-  attention_ = &interrupted;  // a signal makes KeyWaiting look at once
+  signal_ = &interrupted;
   if (mode_ == Mode::kInteractive) EnterRawMode();
   // The terminal's erase key (mostly DEL) is the program's Backspace.
   if (terminalRaw != 0 && savedTerminal.c_cc[VERASE] != _POSIX_VDISABLE) eraseKey_ = savedTerminal.c_cc[VERASE];
@@ -311,15 +311,12 @@ int PosixOs::WaitForInputByte() {
 }
 
 // The next key, after the console has been brought up to date. A signal
-// gives Control-C; LF and the end of the input give CR; the terminal's erase
-// key gives Backspace.
+// gives Control-C (and stands); LF and the end of the input give CR; the
+// terminal's erase key gives Backspace.
 std::uint8_t PosixOs::TakeKey(bool echo) {
   FlushConsole();
   const int c = WaitForInputByte();
-  if (c == kInterrupted) {
-    interrupted = 0;
-    return kControlC;
-  }
+  if (c == kInterrupted) return kControlC;
   std::uint8_t key = static_cast<std::uint8_t>(c);
   if (c == kInputEnded || c == kLineFeed) key = kCarriageReturn;
   if (eraseKey_ && c == *eraseKey_) key = kBackspace;
@@ -330,10 +327,10 @@ std::uint8_t PosixOs::TakeKey(bool echo) {
 std::uint8_t PosixOs::ConsoleInEcho() { return TakeKey(true); }
 std::uint8_t PosixOs::KeyRaw() { return TakeKey(false); }
 
-// KeyWaiting comes here once per kPollInterval calls, or at once after a
-// signal; a real poll of standard input also brings the console up to date.
+// KeyWaiting comes here once per kPollInterval calls; a real poll of
+// standard input also brings the console up to date. A signal is no key.
 bool PosixOs::PollKeys() {
-  if (interrupted != 0 || pendingKey_) return true;
+  if (pendingKey_) return true;
   if (mode_ == Mode::kBatch || inputEnded_) {
     quietPolls_ = UINT32_MAX;  // only a signal can bring a key now
     return false;
@@ -341,13 +338,13 @@ bool PosixOs::PollKeys() {
   quietPolls_ = kPollInterval - 1;
   FlushConsole();
   pollfd input{STDIN_FILENO, POLLIN, 0};
-  if (poll(&input, 1, 0) <= 0) return interrupted != 0;
+  if (poll(&input, 1, 0) <= 0) return false;
   const int c = ReadInputByte();
   if (c >= 0) {
     pendingKey_ = static_cast<std::uint8_t>(c);
     quietPolls_ = 0;  // the key waits until KeyRaw takes it
   }
-  return c >= 0 || interrupted != 0;
+  return c >= 0;
 }
 
 // Printer.

@@ -8,8 +8,8 @@
 // written as a hidden file in the directory of its name and renamed over
 // the name when committed. The keyboard is standard input, the console
 // standard output, the printer the file PRINTER.TXT (appended to; a plain
-// file with no other name). SIGINT, SIGTERM and SIGHUP arrive as a waiting
-// Control-C key.
+// file with no other name). SIGINT, SIGTERM and SIGHUP set the flag that
+// SignalArrived reads, and end a wait for a key as Control-C.
 #pragma once
 
 #include <cstddef>

@@ -162,6 +162,27 @@ TEST_P(SignalDuringPass, DeletesTheHexFileAndEndsWithStatusTwo) {
 
 INSTANTIATE_TEST_SUITE_P(Signals, SignalDuringPass, ::testing::Values(SIGTERM, SIGINT), trevanik::testing::NameBySignal{});
 
+// A signal in pass 3 leaves the old listing as it was (a signal acts
+// between lines, never in the middle of a listed one) and the HEX file
+// that pass 2 finished, whole.
+TEST_F(RealBinaryTest, ASignalInPassThreeKeepsTheOldListing) {
+  WriteLongSource();
+  Write("PROG.PRN", "the listing of an earlier run\r\n");
+  const pid_t child = Start({"PROG"});
+  const bool started = WaitFor([&] { return Shows("PASS # 3 - PRODUCING [PRN] FILE"); });
+  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  kill(child, SIGTERM);
+  const int status = Finish(child);
+  ASSERT_TRUE(started);
+  EXPECT_EQ(status, 2);
+  EXPECT_TRUE(Shows("ASSEMBLY TERMINATED BY USER")) << Read("OUT.TXT").substr(0, 300);
+  EXPECT_EQ(Read("PROG.PRN"), "the listing of an earlier run\r\n");
+  const std::string hex = Read("PROG.HEX");
+  EXPECT_NE(hex.find(":00000001FF\r\n\x1A"), std::string::npos);
+  EXPECT_EQ(hex.size() % 128, 0u);
+  EXPECT_EQ(HiddenFiles(), std::vector<std::string>{});
+}
+
 // Pass 1 looks at no key, but a signal ends it too, also in the middle of
 // one line that never ends (2 GB of NUL bytes, read as one line).
 TEST_F(RealBinaryTest, ASignalEndsPassOneWithinALine) {

@@ -44,7 +44,7 @@ class FaultyOs final : public OsServices {
     }
   }
 
-  explicit FaultyOs(MemoryOs& inner) : inner_(inner) { attention_ = inner.SignalFlag(); }
+  explicit FaultyOs(MemoryOs& inner) : inner_(inner) { signal_ = inner.SignalFlag(); }
 
   // The fault, at the `call`th call of its kind (1-based).
   void Inject(Fault fault, std::uint64_t call) {
