@@ -280,6 +280,26 @@ TEST_F(PosixFiles, FilesOpenBesideAnOpenFile) {
   EXPECT_NE(os_.FileIdentity(source), os_.FileIdentity(first));
 }
 
+// The exact spelling is tried first, and a directory is listed once in the
+// life of a host: a file made there later is found by its exact name only.
+TEST_F(PosixFiles, AnExactNameNeedsNoListingAndADirectoryIsListedOnce) {
+  std::filesystem::create_directory("inc");
+  WriteFile("prog.h51", "main");
+  WriteFile("inc/Regs.inc", "regs");
+  FileHandle source = Handle(0, "PROG", "H51");
+  ASSERT_TRUE(os_.FileOpen(source));
+  const auto opens = [&](std::string_view path) {
+    FileHandle file;
+    const bool opened = os_.FileOpenBeside(file, source, path);
+    os_.FileClose(file);
+    return opened;
+  };
+  EXPECT_TRUE(opens("inc/REGS.INC"));  // the listing, read now
+  WriteFile("inc/Later.inc", "later");
+  EXPECT_FALSE(opens("inc/later.inc"));  // not in the listing read before
+  EXPECT_TRUE(opens("inc/Later.inc"));   // its exact name
+}
+
 TEST_F(PosixFiles, CreateNeitherFollowsALinkNorReplacesADirectory) {
   WriteFile("victim.txt", "keep");
   std::filesystem::create_symlink("victim.txt", "PROG.HEX");
