@@ -3,7 +3,9 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <deque>
 #include <exception>
+#include <optional>
 #include <utility>
 
 #include "driver/program_flow.h"
@@ -214,6 +216,148 @@ std::string Visible(std::string_view text) {
   return kept;
 }
 
+// ---- the order of include files, modelled apart from the reader
+
+char AsciiUpper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
+
+std::string UpperCase(std::string_view text) {
+  std::string upper(text);
+  for (char& c : upper) c = AsciiUpper(c);
+  return upper;
+}
+
+// Words of the language fold as the language folds them: every code from
+// 5BH up loses the bits 20H and 80H.
+std::string Folded(std::string_view text) {
+  std::string folded(text);
+  for (char& c : folded) {
+    const auto code = static_cast<std::uint8_t>(c);
+    if (code >= 0x5B) c = static_cast<char>(code & 0x5F);
+  }
+  return folded;
+}
+
+// The files a control line includes, read on the model's own terms: the
+// line must be '$' and INCLUDE(name) controls apart from blanks, and at
+// most a comment. None when the line includes nothing; `unsure` when it
+// names INCLUDE otherwise (the model then stops checking the pass).
+std::optional<std::vector<std::string>> IncludedNames(std::string_view text, bool& unsure) {
+  if (text.empty() || text.front() != '$') return std::nullopt;
+  if (Folded(text).find("INCLUDE") == std::string::npos) return std::nullopt;
+  std::vector<std::string> names;
+  std::size_t at = 1;
+  const auto blanks = [&] {
+    const std::size_t from = at;
+    while (at < text.size() && text[at] == ' ') ++at;
+    return at > from;
+  };
+  for (;;) {
+    const bool separated = blanks();
+    if ((at == text.size() || text[at] == ';') && !names.empty()) return names;
+    if ((!names.empty() && !separated) || Folded(text.substr(at, 7)) != "INCLUDE") break;
+    at += 7;
+    blanks();
+    if (at == text.size() || text[at] != '(') break;
+    const std::size_t close = text.find(')', at);
+    if (close == std::string_view::npos) break;
+    std::string_view name = text.substr(at + 1, close - at - 1);
+    if (name.find('(') != std::string_view::npos) break;
+    while (!name.empty() && name.front() == ' ') name.remove_prefix(1);
+    while (!name.empty() && name.back() == ' ') name.remove_suffix(1);
+    if (name.empty()) break;
+    names.emplace_back(name);
+    at = close + 1;
+  }
+  unsure = true;
+  return std::nullopt;
+}
+
+// The file `path` names beside the file `from` (a name on drive 0, "" for
+// the source), by the in-memory host's rule: its index in `includes`, -2
+// for the source itself, -1 for none.
+int Resolve(std::string_view from, std::string_view path, const IncludeFiles& includes) {
+  if (path.empty()) return -1;
+  const std::string resolved = UpperCase(MemoryOs::PathBeside(from, path));
+  if (resolved == "PROG.H51") return -2;
+  for (std::size_t i = 0; i < includes.size(); ++i) {
+    if (UpperCase(includes[i].first) == resolved) return static_cast<int>(i);
+  }
+  return -1;
+}
+
+std::size_t LinesOf(std::string_view contents) {
+  std::size_t lines = 0;
+  for (std::size_t at = contents.find("\r\n"); at != std::string_view::npos; at = contents.find("\r\n", at + 2)) {
+    ++lines;
+  }
+  return lines;
+}
+
+// Each observed line must come from the file the model expects: the
+// source, or the include file on top of the model's stack, at its next
+// line; a control line pushes its files, the first on top and the others
+// waiting behind it, each after the one before has ended.
+void CheckIncludeOrder(const ObservedPass& pass, const IncludeFiles& includes,
+                       const std::vector<std::string>& madeFiles) {
+  struct Frame {
+    int file;
+    std::size_t next = 0;    // lines of it seen
+    std::deque<int> after;   // the files its line named after it
+  };
+  std::vector<Frame> stack;
+  const auto lines = [&](int file) { return LinesOf(includes[static_cast<std::size_t>(file)].second); };
+  const auto settle = [&] {
+    while (!stack.empty() && stack.back().next == lines(stack.back().file)) {
+      std::deque<int> after = std::move(stack.back().after);
+      stack.pop_back();
+      if (!after.empty()) {
+        const int next = after.front();
+        after.pop_front();
+        stack.push_back({next, 0, std::move(after)});
+      }
+    }
+  };
+  for (const ObservedLine& line : pass.lines) {
+    settle();
+    std::string from;
+    if (stack.empty()) {
+      Require(line.fromSource, "a line came from an include file where the model reads the source", line.text);
+    } else {
+      Frame& top = stack.back();
+      from = includes[static_cast<std::size_t>(top.file)].first;
+      Require(!line.fromSource && line.sourceName == from && line.lineNumber == top.next + 1,
+              "a line came from another file or line than the include order gives",
+              line.sourceName + ":" + std::to_string(line.lineNumber) + " instead of " + from + ":" +
+                  std::to_string(top.next + 1));
+      ++top.next;
+    }
+    bool unsure = false;
+    const std::optional<std::vector<std::string>> names = IncludedNames(line.text, unsure);
+    if (unsure) return;
+    if (!names) continue;
+    bool failed = false;
+    std::vector<int> accepted;
+    for (const std::string& name : *names) {
+      const int file = Resolve(from, name, includes);
+      bool refused = file < 0 || stack.size() == 16;
+      for (const Frame& frame : stack) refused = refused || frame.file == file;
+      for (const std::string& made : madeFiles) {
+        refused = refused || (file >= 0 && UpperCase(includes[static_cast<std::size_t>(file)].first) == UpperCase(made));
+      }
+      failed = failed || refused;
+      if (!refused && lines(file) > 0) accepted.push_back(file);
+    }
+    const bool lettered = line.letter == 'F' || line.letter == 'I' || line.letter == 'L';
+    Require(failed ? lettered : line.letter != 'F', "an include line's F is not what the include order gives",
+            line.text);
+    if (!accepted.empty()) stack.push_back({accepted.front(), 0, std::deque<int>(accepted.begin() + 1, accepted.end())});
+  }
+  if (!pass.endProcessed) {
+    settle();
+    Require(stack.empty(), "the pass ran out while the include order gives more lines");
+  }
+}
+
 }  // namespace
 
 void ObservedLine::Take(const FinishedLine& finished) {
@@ -236,11 +380,36 @@ void Require(bool condition, std::string_view what, std::string_view detail) {
   std::abort();
 }
 
-ObservedAssembly ObserveAssembly(std::string_view source, const IncludeFiles& includes) {
+int RunProgram(OsServices& os, const std::string& typed, bool batch) {
+  if (!batch) return RunAssembler(os);
+  RunSettings settings;
+  settings.typedLine = typed;
+  return RunAssembler(os, settings);
+}
+
+const IncludeFiles& StandardIncludeFiles() {
+  static const IncludeFiles files = {
+      {"INC/REGS.INC", "$NOLIST\r\nP4\tDATA\t0C0H\r\nFLAG\tBIT\t20H.1\r\n$LIST\r\n"},
+      {"INC/CODE.INC", "\tMOV\tA,#P4\r\n$INCLUDE(more.inc)\r\n\tRET\r\n"},
+      {"INC/MORE.INC", "\tNOP\r\n\tMOV\tA,#UNDEF\r\n"},
+      {"SELF.INC", "\tDB\t1\r\n$INCLUDE(SELF.INC)\r\n"},
+      {"LAST.INC", "\tEND\r\n"},
+  };
+  return files;
+}
+
+ObservedAssembly ObserveAssembly(std::string_view source, const IncludeFiles& includes,
+                                 const std::vector<std::string>& madeFiles) {
   MemoryOs os;
   os.AddFile(0, "PROG.H51", source);
   for (const auto& [name, contents] : includes) os.AddFile(0, name, contents);
   RunContext ctx(os);
+  for (const std::string& made : madeFiles) {
+    FileHandle& handle = ctx.source.madeFiles.emplace_back();
+    const std::size_t dot = made.find('.');
+    for (std::size_t i = 0; i < dot && i < handle.name.size(); ++i) handle.name[i] = made[i];
+    for (std::size_t i = 0; dot + 1 + i < made.size() && i < handle.type.size(); ++i) handle.type[i] = made[dot + 1 + i];
+  }
   ObservedAssembly run;
   try {
     ctx.symbols.Reset();
@@ -388,10 +557,12 @@ int ExpectedStatus(const ObservedAssembly& run) {
   return run.passes[2].errorCount == 0 ? kExitClean : kExitFaulty;
 }
 
-void CheckPasses(const ObservedAssembly& run, std::string_view source) {
+void CheckPasses(const ObservedAssembly& run, std::string_view source, const IncludeFiles& includes,
+                 const std::vector<std::string>& madeFiles) {
   const std::string visibleSource = Visible(source);
   for (const ObservedPass& pass : run.passes) {
     if (!pass.ran) continue;
+    CheckIncludeOrder(pass, includes, madeFiles);
     std::string visibleLines;
     std::uint32_t faulty = 0;
     std::uint32_t number = 0;

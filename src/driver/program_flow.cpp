@@ -1,6 +1,7 @@
 // program_flow.cpp - the three passes, the line loop and the ways out
 #include "driver/program_flow.h"
 
+#include <new>
 #include <string>
 #include <utility>
 #include <vector>
@@ -26,8 +27,21 @@ namespace {
 
 void CloseSource(RunContext& ctx) { CloseSources(ctx.source, ctx.os); }
 
-void CreateOutput(RunContext& ctx, std::string_view type, std::uint8_t drive) {
-  if (!ctx.output.Create(ctx.os, OutputName(ctx.source.main.handle, type, drive))) throw OutputFailure{};
+void CreateOutput(RunContext& ctx, OutputFile& file, std::string_view type, std::uint8_t drive) {
+  if (!file.Create(ctx.os, OutputName(ctx.source.main.handle, type, drive))) throw OutputFailure{};
+}
+
+// A file that a pass read otherwise than pass 1 did: its name on the host.
+struct FileChanged {
+  std::string file;
+};
+
+// Pass 2 and pass 3 must have read every file as pass 1 did: the same
+// files, and the same records from each.
+void CheckReadings(const RunContext& ctx) {
+  if (const std::optional<std::string> changed = ctx.source.readings.FirstDifference(ctx.driver.firstReadings)) {
+    throw FileChanged{*changed};
+  }
 }
 
 // The date and time of every summary of the run, read once.
@@ -69,14 +83,14 @@ void KeepLine(RunContext& ctx, const FinishedLine& line) {
 void WriteLineOutput(RunContext& ctx, const FinishedLine& line) {
   switch (ctx.driver.passNumber) {
     case 2:
-      if (WritesHexFile(ctx)) HexLineStep(line, ctx.hex, ctx.output);
+      if (WritesHexFile(ctx)) HexLineStep(line, ctx.hex, ctx.hexFile);
       break;
     case 3:
       if (ctx.listingTarget) {
         ListLine(line, ctx.source.line, ctx.listing, *ctx.listingTarget);
         if (line.end) EndListing(*ctx.listingTarget, ctx.listing, ctx.symbols, ctx.errors.count, Clock(ctx));
       } else if (ctx.errors.LineFaulty()) {
-        ListingTarget console(ListingTarget::Kind::kConsole, ctx.os, ctx.output);
+        ListingTarget console(ListingTarget::Kind::kConsole, ctx.os, ctx.listingFile);
         ShowFaultyLine(line, ctx.source.line, ctx.listing, console);
       }
       if (ctx.driver.batch && ctx.errors.LineFaulty()) ReportDiagnostic(ctx);
@@ -93,13 +107,13 @@ FinishedLine RepeatLine(RunContext& ctx) {
   return line;
 }
 
-// Opens the source again for pass 2 or 3 (a source that has gone away
-// reads as empty, and the pass then ends as a source without END).
+// Opens the source again for pass 2 or 3; one that has gone away cannot
+// be read.
 void ReopenSource(RunContext& ctx) {
   FileHandle& source = ctx.source.main.handle;
   source.drive = ctx.driver.options.sourceDrive;
   source.record = 0;
-  ctx.os.FileOpen(source);
+  if (!ctx.os.FileOpen(source)) throw InputFailure{ctx.source.main.name, ctx.os.LastFileError()};
 }
 
 // A pass message, shown at once so that a long run shows its progress.
@@ -108,21 +122,44 @@ void ShowProgress(RunContext& ctx, std::string_view text) {
   ctx.os.FlushConsole();
 }
 
-// Control-C: the pass's output file goes too when the key came between
-// lines. The message ends the line, so that a shell's prompt starts its own.
+// Control-C: the pass's output file goes when the key came between lines;
+// while a listing line was written, the listing as far as written takes
+// the old one's place, and so does a HEX file that pass 2 finished when
+// pass 3 is cut short. The message ends the line, so that a shell's prompt
+// starts its own.
 int EndByUser(RunContext& ctx, bool deleteOutput) {
-  if (deleteOutput) ctx.output.Delete();
+  if (ctx.driver.passNumber == 3) {
+    ctx.hexFile.Commit();
+    if (!deleteOutput) ctx.listingFile.Commit();
+  }
   ctx.os.ConsoleText("\r\nASSEMBLY TERMINATED BY USER \r\n");
   ReportFatal(ctx, ctx.source.main.name, "assembly terminated by user");
   return kExitAborted;
 }
 
-// An output file that could not be written: the incomplete file goes. One
-// that could not be created (a protected file, say) stays as it was.
+// An output file that could not be created, written or put in place: no
+// output of the run is, and the old ones stay as they were.
 int EndOnOutputFailure(RunContext& ctx) {
-  ctx.os.ConsoleText("\r\nCANNOT WRITE " + DisplayName(ctx.output.Handle()) + " - Assembly aborted\r\n");
-  ReportFatal(ctx, {}, "cannot write " + ctx.os.HostFileName(ctx.output.Handle(), FilePlace::kOutput));
-  ctx.output.Delete();
+  const OutputFile& failed = ctx.hexFile.Failed() ? ctx.hexFile : ctx.listingFile;
+  ctx.os.ConsoleText("\r\nCANNOT WRITE " + DisplayName(failed.Handle()) + " - Assembly aborted\r\n");
+  ReportFatal(ctx, {}, "cannot write " + ctx.os.HostFileName(failed.Handle(), FilePlace::kOutput));
+  return kExitAborted;
+}
+
+// A file that could not be read: as an output that could not be written.
+int EndOnInputFailure(RunContext& ctx, const InputFailure& failure) {
+  ctx.os.ConsoleText("\r\nCANNOT READ " + failure.file + " - Assembly aborted\r\n");
+  ReportFatal(ctx, {}, "cannot read " + failure.file + ": " + failure.reason);
+  return kExitAborted;
+}
+
+// Memory ran out: what the run holds goes first, so that the messages
+// find room.
+int EndOutOfMemory(RunContext& ctx) {
+  ctx.results.Release();
+  ctx.symbols.Reset(SymbolTable::Chip::kNone);
+  ctx.os.ConsoleText("\r\nOUT OF MEMORY - Assembly aborted\r\n");
+  ReportFatal(ctx, {}, "out of memory");
   return kExitAborted;
 }
 
@@ -141,7 +178,8 @@ bool RunPass2UntilSettled(RunContext& ctx) {
     ReopenSource(ctx);
     ctx.results.Start(ctx.driver.linesRead, ctx.driver.bytesMade);
     RunPass(ctx, 2);
-    ctx.results.Finish(ctx.source.main.taken, ctx.source.includesAsked);
+    ctx.results.Finish(ctx.source.includesAsked);
+    CheckReadings(ctx);
     CloseSource(ctx);
     std::vector<SymbolData> end = ctx.symbols.State();
     if (end == start) return true;
@@ -150,27 +188,38 @@ bool RunPass2UntilSettled(RunContext& ctx) {
   return false;
 }
 
-// A HEX file that differs from the listing may not stand.
-int EndUnsettled(RunContext& ctx) {
-  if (WritesHexFile(ctx)) {
+// An end after which no HEX file may stand (one from before neither, as it
+// is not the program's): it is deleted, and the messages say so.
+int EndDeletingHex(RunContext& ctx, const std::string& shown, std::string_view file, const std::string& reported) {
+  const bool withHex = WritesHexFile(ctx);
+  if (withHex) {
     FileHandle hex = OutputName(ctx.source.main.handle, "HEX", ctx.driver.options.hexDestination);
     ctx.os.FileDelete(hex);
-    ctx.os.ConsoleText("\r\nPHASE ERRORS DO NOT SETTLE - HEX file deleted\r\n");
-    ReportFatal(ctx, ctx.source.main.name, "phase errors do not settle - HEX file deleted");
-  } else {
-    ctx.os.ConsoleText("\r\nPHASE ERRORS DO NOT SETTLE\r\n");
-    ReportFatal(ctx, ctx.source.main.name, "phase errors do not settle");
   }
+  const std::string deleted = withHex ? " - HEX file deleted" : "";
+  ctx.os.ConsoleText("\r\n" + shown + deleted + "\r\n");
+  ReportFatal(ctx, file, reported + deleted);
   return kExitAborted;
 }
 
-// Whether pass 3 may list the lines of pass 2 as recorded: pass 2 settled,
-// read the source alone, and the source, opened again, holds the records
-// pass 2 read. Reads them to see; the pass rewinds.
-bool Pass2StandsForPass3(RunContext& ctx, bool settled) {
-  if (!settled || !ctx.results.Repeatable()) return false;
-  const RecordDigest& taken = ctx.results.SourceTaken();
-  return DigestOf(ctx.os, ctx.source.main.handle, taken.records) == taken;
+// A HEX file that differs from the listing may not stand.
+int EndUnsettled(RunContext& ctx) {
+  return EndDeletingHex(ctx, "PHASE ERRORS DO NOT SETTLE", ctx.source.main.name, "phase errors do not settle");
+}
+
+// A file read otherwise than in pass 1: no output of the run stands.
+int EndOnChange(RunContext& ctx, const FileChanged& change) {
+  return EndDeletingHex(ctx, "FILE CHANGED DURING ASSEMBLY: " + change.file, change.file,
+                        "changed during the assembly");
+}
+
+// The files the run makes, which no include may be.
+void NoteMadeFiles(RunContext& ctx) {
+  const AssemblyOptions& options = ctx.driver.options;
+  const FileHandle& source = ctx.source.main.handle;
+  if (options.hexDestination != kNoFile) ctx.source.madeFiles.push_back(OutputName(source, "HEX", options.hexDestination));
+  if (IsDrive(options.prnDestination)) ctx.source.madeFiles.push_back(OutputName(source, "PRN", options.prnDestination));
+  ctx.source.printsToFile = options.prnDestination == kToPrinter;
 }
 
 ListingTarget::Kind TargetKindOf(std::uint8_t prnDestination) {
@@ -203,19 +252,20 @@ void StartPass(RunContext& ctx) {
   ctx.emission.StartPass();
   ctx.directives.StartPass();
   ctx.hex.StartPass();
-  ctx.source.StartPass(ctx.driver.passNumber == 2);  // pass 3 checks the source against it
+  ctx.source.StartPass();
   ctx.listing.StartPass();
-  ctx.output.StartPass();
   ctx.listingTarget.reset();
 
+  // Each run of pass 2 makes the HEX file anew; the run before's goes.
   const AssemblyOptions& options = ctx.driver.options;
   if (ctx.driver.passNumber == 2 && options.hexDestination != kNoFile) {
-    CreateOutput(ctx, "HEX", options.hexDestination);
+    ctx.hexFile.Discard();
+    CreateOutput(ctx, ctx.hexFile, "HEX", options.hexDestination);
   } else if (ctx.driver.passNumber == 3 && IsDrive(options.prnDestination)) {
-    CreateOutput(ctx, "PRN", options.prnDestination);
+    CreateOutput(ctx, ctx.listingFile, "PRN", options.prnDestination);
   }
   if (ctx.driver.passNumber == 3 && options.prnDestination != kNoFile) {
-    ctx.listingTarget.emplace(TargetKindOf(options.prnDestination), ctx.os, ctx.output);
+    ctx.listingTarget.emplace(TargetKindOf(options.prnDestination), ctx.os, ctx.listingFile);
   }
 }
 
@@ -295,13 +345,15 @@ void RunPass(RunContext& ctx, std::uint8_t passNumber) {
     }
     KeepLine(ctx, line);
     WriteLineOutput(ctx, line);
+    // A signal ends every pass; the keyboard is looked at in passes 2 and 3.
     const bool silent = passNumber == 2 && !WritesHexFile(ctx);
-    if (passNumber >= 2 && !silent && ctx.os.KeyWaiting() && ctx.os.KeyRaw() == kControlC) {
+    if (ctx.os.SignalArrived() ||
+        (passNumber >= 2 && !silent && ctx.os.KeyWaiting() && ctx.os.KeyRaw() == kControlC)) {
       throw UserTermination{true};
     }
     if (line.end) return;  // END on the last line too
     if (ctx.source.AtEnd()) {
-      ctx.output.Delete();  // only a source that went away between passes has one
+      if (passNumber > 1) CheckReadings(ctx);  // passes 2 and 3 find END where pass 1 did, unless a file changed
       ctx.os.ConsoleText("\r\nNo END operator found - Assembly aborted\r\n");
       ReportFatal(ctx, ctx.source.main.name, "no END statement");
       EndProgram(kExitAborted);
@@ -314,28 +366,43 @@ int RunAssembler(OsServices& os, const RunSettings& settings) {
   ctx.driver.batch = settings.typedLine.has_value();
   int status = kExitAborted;
   try {
+    ctx.symbols.SetHashSeed(os.HashSeed());
     ctx.symbols.Reset();
     FileDialogue(ctx, settings);
+    NoteMadeFiles(ctx);
     ShowAssembling(ctx);
 
     ShowProgress(ctx, "\r\nPASS # 1 - PRODUCING SYMBOL TABLE\r\n");
     RunPass(ctx, 1);
+    ctx.driver.firstReadings = ctx.source.readings;
     CloseSource(ctx);
 
     const bool settled = RunPass2UntilSettled(ctx);
 
+    // Pass 3 lists the lines as the last run of pass 2 recorded them when
+    // that run settled and read the source alone.
     ctx.driver.passNumber = 3;
     ReopenSource(ctx);
-    ctx.driver.repeating = Pass2StandsForPass3(ctx, settled);
+    ctx.driver.repeating = settled && ctx.results.Repeatable();
     ShowProgress(ctx, "PASS # 3 - PRODUCING [PRN] FILE\r\n\n");
     RunPass(ctx, 3);
+    if (ctx.driver.repeating && !ctx.listingTarget) {  // it read no line after the last faulty one
+      ReadSourceOn(ctx.source, ctx.os, ctx.driver.firstReadings.SourceRecords());
+    }
+    CheckReadings(ctx);
     CloseSource(ctx);
 
-    if (ctx.driver.options.prnDestination == kToPrinter) {
-      ListingTarget printer(ListingTarget::Kind::kPrinter, ctx.os, ctx.output);
+    const bool toPrinter = ctx.driver.options.prnDestination == kToPrinter;
+    if (toPrinter) {
+      ListingTarget printer(ListingTarget::Kind::kPrinter, ctx.os, ctx.listingFile);
       PrintSummary(printer, ctx.errors.count, Clock(ctx));
     }
-    ListingTarget console(ListingTarget::Kind::kConsole, ctx.os, ctx.output);
+    // The outputs take the places of the old ones, the HEX file last and
+    // only when nothing failed: a run that fails leaves no new HEX file.
+    const bool printed = !toPrinter || !os.PrinterFailed();
+    if (!ctx.listingFile.Commit() || (settled && printed && !ctx.hexFile.Commit())) throw OutputFailure{};
+
+    ListingTarget console(ListingTarget::Kind::kConsole, ctx.os, ctx.listingFile);
     PrintSummary(console, ctx.errors.count, Clock(ctx));
     status = !settled ? EndUnsettled(ctx) : ctx.errors.count == 0 ? kExitClean : kExitFaulty;
   } catch (const ProgramEnd& end) {
@@ -344,9 +411,17 @@ int RunAssembler(OsServices& os, const RunSettings& settings) {
     status = EndByUser(ctx, termination.deleteOutput);
   } catch (const OutputFailure&) {
     status = EndOnOutputFailure(ctx);
+  } catch (const InputFailure& failure) {
+    status = EndOnInputFailure(ctx, failure);
+  } catch (const FileChanged& change) {
+    status = EndOnChange(ctx, change);
+  } catch (const std::bad_alloc&) {
+    status = EndOutOfMemory(ctx);
   }
+  // What was not committed goes: no output of a failed run is left.
   CloseSource(ctx);
-  ctx.output.CloseIfOpen();
+  ctx.hexFile.Discard();
+  ctx.listingFile.Discard();
   // A listing the printer lost is a listing not written.
   if (ctx.driver.options.prnDestination == kToPrinter && os.PrinterFailed()) status = kExitAborted;
   os.FlushConsole();

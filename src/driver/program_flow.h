@@ -9,6 +9,7 @@
 #include "core/line_record.h"
 #include "driver/dialogue.h"
 #include "os/os_services.h"
+#include "source/source_reader.h"
 
 namespace trevanik {
 
@@ -27,6 +28,7 @@ struct DriverState {
   bool repeating = false;                  // pass 3 lists the lines of pass 2 as recorded
   std::size_t linesRead = 0;               // by pass 1, and the object bytes it made
   std::size_t bytesMade = 0;
+  Readings firstReadings;                  // what pass 1 read, which every later pass must read too
 };
 
 // How the program was started.

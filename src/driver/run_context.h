@@ -35,7 +35,8 @@ struct RunContext {
   Emission emission;
   DirectiveState directives;
   SymbolTable symbols;
-  OutputFile output;                           // the file this pass writes
+  OutputFile hexFile;                          // made by pass 2, put in place when the run ends
+  OutputFile listingFile;                      // made by pass 3, likewise
   HexRecord hex;
   ListingState listing;
   std::optional<ListingTarget> listingTarget;  // pass 3, unless the listing is off

@@ -1,4 +1,4 @@
-// output_file.cpp - the one output file a pass writes, through the 128-character output record
+// output_file.cpp - an output file the assembler makes, through the 128-character output record
 #include "output/output_file.h"
 
 #include <algorithm>
@@ -14,13 +14,19 @@ bool OutputFile::Create(OsServices& os, const FileHandle& name) {
   handle_ = name;
   state_ = State::kNone;
   fill_ = 0;
-  if (!os.FileCreate(handle_)) return false;
+  failed_ = !os.FileCreate(handle_);
+  if (failed_) return false;
   state_ = State::kOpen;
   return true;
 }
 
+void OutputFile::Fail() {
+  failed_ = true;
+  throw OutputFailure{};
+}
+
 void OutputFile::WriteRecord() {
-  if (!os_->FileWriteNext(handle_, record_)) throw OutputFailure{};
+  if (!os_->FileWriteNext(handle_, record_)) Fail();
   fill_ = 0;
 }
 
@@ -45,19 +51,20 @@ void OutputFile::Finish() {
   } while (fill_ < kRecordSize);
   WriteRecord();
   state_ = State::kFinished;
-  if (!os_->FileClose(handle_)) throw OutputFailure{};
+  if (!os_->FileClose(handle_)) Fail();
 }
 
-void OutputFile::Delete() {
+bool OutputFile::Commit() {
+  if (state_ == State::kNone) return true;
+  state_ = State::kNone;
+  failed_ = !os_->FileCommit(handle_);
+  return !failed_;
+}
+
+void OutputFile::Discard() {
   if (state_ == State::kNone) return;
   os_->FileDelete(handle_);
   state_ = State::kNone;
-}
-
-void OutputFile::CloseIfOpen() {
-  if (state_ != State::kOpen) return;
-  os_->FileClose(handle_);
-  state_ = State::kFinished;
 }
 
 }  // namespace trevanik

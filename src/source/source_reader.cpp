@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "core/byte_words.h"
+#include "core/run_end.h"
 
 namespace trevanik {
 
@@ -35,14 +36,23 @@ constexpr std::uint64_t Mix(std::uint64_t lane, std::uint64_t sum) {
   return lane ^ (lane >> 29);
 }
 
+// Reads the file's next record into its record buffer and its reading.
+// The run ends on a failed read, and on a signal that has come.
+void TakeRecord(SourceFile& file, OsServices& os) {
+  const std::size_t fill = os.FileReadNext(file.handle, file.record);
+  if (fill == kReadFailed) throw InputFailure{file.name, os.LastFileError()};
+  if (file.taken != nullptr) file.taken->Take(file.record, fill);
+  file.recordFill = fill;
+  file.readIndex = 0;
+  if (fill < kRecordSize) file.dataEnded = true;
+  if (os.SignalArrived()) throw UserTermination{true};
+}
+
 // Makes a record's data available; false when the file has none left.
 bool FillRecord(SourceFile& file, OsServices& os) {
   if (file.readIndex < file.recordFill) return true;
   if (file.dataEnded) return false;
-  file.recordFill = os.FileReadNext(file.handle, file.record);
-  if (file.digested) file.taken.Take(file.record, file.recordFill);
-  file.readIndex = 0;
-  if (file.recordFill < kRecordSize) file.dataEnded = true;
+  TakeRecord(file, os);
   return file.recordFill > 0;
 }
 
@@ -134,6 +144,16 @@ bool HoldsComment(const LineBuffer& line) {
   return false;
 }
 
+// Whether the open file is one the run writes: its HEX file, its listing
+// or the printer's file.
+bool MadeByTheRun(const SourceReader& reader, OsServices& os, const std::string& identity) {
+  if (identity.empty()) return false;
+  for (const FileHandle& made : reader.madeFiles) {
+    if (os.NamedFileIdentity(made, FilePlace::kOutput) == identity) return true;
+  }
+  return reader.printsToFile && os.PrinterIdentity() == identity;
+}
+
 }  // namespace
 
 void RecordDigest::Take(const Record& record, std::size_t fill) {
@@ -152,12 +172,32 @@ void RecordDigest::Take(const Record& record, std::size_t fill) {
   high = Mix(high, turns);
 }
 
-RecordDigest DigestOf(OsServices& os, FileHandle& file, std::uint32_t records) {
-  RecordDigest digest;
-  Record record{};
-  file.record = 0;
-  while (digest.records < records) digest.Take(record, os.FileReadNext(file, record));
-  return digest;
+void RecordDigest::MarkOpening() {
+  constexpr std::uint64_t kOpening = 0x4F50454E494E4721ULL;  // a mark, not a record: the count stays
+  low = Mix(low, kOpening);
+  high = Mix(high, ~kOpening);
+}
+
+void Readings::Clear() {
+  files_.clear();
+  index_.clear();
+}
+
+RecordDigest& Readings::Of(const std::string& name) {
+  const auto [at, added] = index_.emplace(name, files_.size());
+  if (added) files_.push_back({name, {}});
+  return files_[at->second].digest;
+}
+
+std::optional<std::string> Readings::FirstDifference(const Readings& other) const {
+  for (std::size_t i = 0; i < files_.size() || i < other.files_.size(); ++i) {
+    if (i >= files_.size()) return other.files_[i].name;
+    if (i >= other.files_.size() || files_[i].name != other.files_[i].name ||
+        !(files_[i].digest == other.files_[i].digest)) {
+      return files_[i].name;
+    }
+  }
+  return std::nullopt;
 }
 
 void SourceFile::Rewind() {
@@ -167,15 +207,16 @@ void SourceFile::Rewind() {
   finished = false;
   lineNumber = 0;
   terminatorWasCr = false;
-  taken = RecordDigest{};
 }
 
-void SourceReader::StartPass(bool digestSource) {
+void SourceReader::StartPass() {
   main.Rewind();
-  main.digested = digestSource;
   includes.clear();
   lineDepth = 0;
   includesAsked = 0;
+  readings.Clear();
+  main.taken = &readings.Of(main.name);
+  main.taken->MarkOpening();
 }
 
 bool SourceReader::AtEnd() const {
@@ -187,10 +228,11 @@ bool SourceReader::AtEnd() const {
 
 void ReadLine(SourceReader& reader, OsServices& os, ErrorState& errors) {
   errors.StartLine();
-  while (!reader.includes.empty() && reader.includes.back().finished) {  // back in the file that included it
+  while (!reader.includes.empty() && reader.includes.back().finished) {  // on with the next, or the includer
     os.FileClose(reader.includes.back().handle);
     reader.includes.pop_back();
   }
+  if (!reader.includes.empty()) reader.includes.back().waiting = false;
   reader.lineDepth = reader.includes.size();
   SourceFile& file = reader.includes.empty() ? reader.main : reader.includes.back();
   LineBuffer& line = reader.line;
@@ -244,25 +286,45 @@ void ReadLine(SourceReader& reader, OsServices& os, ErrorState& errors) {
   file.finished = Exhausted(file, os);
 }
 
+// The files of a line go on the stack in the order named: each below
+// the ones before it, so that the first is read first. The includers are
+// the source and the files below them that are not waiting.
 ErrorLetter BeginInclude(SourceReader& reader, OsServices& os, std::string_view path) {
   ++reader.includesAsked;
   SourceFile include;
   if (!os.FileOpenBeside(include.handle, reader.LineOrigin().handle, path)) return ErrorLetter::kInclude;
   const std::string identity = os.FileIdentity(include.handle);
-  bool nested = identity == os.FileIdentity(reader.main.handle);
-  for (const SourceFile& open : reader.includes) nested = nested || identity == os.FileIdentity(open.handle);
-  if (nested || reader.includes.size() == kMostIncludeDepth) {
+  bool refused = identity == os.FileIdentity(reader.main.handle) || MadeByTheRun(reader, os, identity);
+  std::size_t depth = 0;
+  for (std::size_t i = 0; i < reader.lineDepth; ++i) {
+    const SourceFile& includer = reader.includes[i];
+    if (includer.waiting) continue;
+    ++depth;
+    refused = refused || identity == os.FileIdentity(includer.handle);
+  }
+  if (refused || depth == kMostIncludeDepth) {
     os.FileClose(include.handle);
     return ErrorLetter::kInclude;
   }
   include.name = os.HostFileName(include.handle, FilePlace::kSource);
-  include.finished = Exhausted(include, os);  // an empty file adds no line
-  if (include.finished) {
-    os.FileClose(include.handle);
-  } else {
-    reader.includes.push_back(std::move(include));
+  include.taken = &reader.readings.Of(include.name);
+  include.taken->MarkOpening();
+  include.waiting = reader.includes.size() > reader.lineDepth;  // the line named one before it
+  // On the stack before its first record is read, so that a run ended by
+  // the read closes it too.
+  const auto at = reader.includes.begin() + static_cast<std::ptrdiff_t>(reader.lineDepth);
+  SourceFile& placed = *reader.includes.insert(at, std::move(include));
+  placed.finished = Exhausted(placed, os);  // an empty file adds no line
+  if (placed.finished) {
+    os.FileClose(placed.handle);
+    reader.includes.erase(reader.includes.begin() + static_cast<std::ptrdiff_t>(reader.lineDepth));
   }
   return ErrorLetter::kNone;
+}
+
+void ReadSourceOn(SourceReader& reader, OsServices& os, std::uint32_t records) {
+  SourceFile& source = reader.main;
+  while (source.taken != nullptr && source.taken->records < records && !source.dataEnded) TakeRecord(source, os);
 }
 
 void CloseSources(SourceReader& reader, OsServices& os) {

@@ -3,8 +3,11 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <deque>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "core/error_letter.h"
@@ -17,8 +20,8 @@ inline constexpr std::size_t kMostIncludeDepth = 16;  // include files within in
 
 // What a pass took from a file: the records it asked for and a digest of
 // their contents (128 bits, so that two different readings of a file
-// practically never agree). Two passes that took equal digests from the
-// source were given the same characters.
+// practically never agree). Two passes that took equal digests from a
+// file were given the same characters.
 struct RecordDigest {
   std::uint32_t records = 0;  // FileReadNext calls, the last one with no data included
   std::uint64_t low = 0;
@@ -26,12 +29,35 @@ struct RecordDigest {
 
   // Adds one record as FileReadNext delivered it: `fill` bytes of data.
   void Take(const Record& record, std::size_t fill);
+  // Marks where the file was opened again: the records of two openings
+  // never run together.
+  void MarkOpening();
   bool operator==(const RecordDigest&) const = default;
 };
 
-// Reads the first `records` records of `file` afresh, from record 0, and
-// answers their digest; the file's position is left behind them.
-RecordDigest DigestOf(OsServices& os, FileHandle& file, std::uint32_t records);
+// What a pass read: the source, then every file it included, in the order
+// each was first opened, with the digest of every record taken from it
+// over all its openings. The files are named as the host names them.
+class Readings {
+ public:
+  void Clear();
+  // The digest of the file of that name, new when the name is; it stays
+  // where it is while others are added.
+  RecordDigest& Of(const std::string& name);
+  // None when the two passes read alike; else the name of the first file
+  // that one of them read otherwise (or not at all).
+  std::optional<std::string> FirstDifference(const Readings& other) const;
+  // The records the pass took from the source.
+  std::uint32_t SourceRecords() const { return files_.empty() ? 0 : files_.front().digest.records; }
+
+ private:
+  struct FileReading {
+    std::string name;
+    RecordDigest digest;
+  };
+  std::deque<FileReading> files_;
+  std::unordered_map<std::string, std::size_t> index_;
+};
 
 // One file being read: its handle, the record in hand and its lines so far.
 struct SourceFile {
@@ -42,10 +68,10 @@ struct SourceFile {
   std::size_t readIndex = kRecordSize;  // kRecordSize: record used up
   bool dataEnded = false;               // the file has no more records
   bool finished = false;                // no line follows the one read last
+  bool waiting = false;                 // named by the line that named the file above it: comes after it
   std::uint32_t lineNumber = 0;         // 1-based number of the line read last
   bool terminatorWasCr = false;         // the last line's CR was followed by a CR
-  bool digested = false;                // its records go into `taken`
-  RecordDigest taken;                   // the records read since the rewind
+  RecordDigest* taken = nullptr;        // where its records go: its entry in the pass's Readings
 
   // Marks the record used up and the line count 0, so that the next
   // character read fetches the file's record 0.
@@ -53,16 +79,23 @@ struct SourceFile {
 };
 
 // State of the reader: the source, the files it includes, and the line in
-// hand. Everything but the main source's handle and name lives for a pass.
+// hand. Everything but the main source's handle and name, and the files
+// the run makes, lives for a pass.
 struct SourceReader {
   SourceFile main;                   // opened by the dialogue, again for every pass
-  std::vector<SourceFile> includes;  // the files being included, the innermost last
+  // The files being included, the innermost last; below the one being
+  // read, those that the same $INCLUDE line named after it, waiting.
+  std::vector<SourceFile> includes;
   std::size_t lineDepth = 0;         // how deep in the includes the line in hand was read
   std::uint32_t includesAsked = 0;   // $INCLUDE lines of the pass, also those that failed
+  Readings readings;                 // of the pass
+  // The files the run makes (names of made files) and whether it writes
+  // the printer's file: an include may be none of them.
+  std::vector<FileHandle> madeFiles;
+  bool printsToFile = false;
   LineBuffer line;
 
-  // `digestSource`: the digest of the source's records is kept.
-  void StartPass(bool digestSource = false);
+  void StartPass();
   // The file the line in hand came from.
   const SourceFile& LineOrigin() const { return lineDepth == 0 ? main : includes[lineDepth - 1]; }
   // Whether no line follows: every include finished, and the source too.
@@ -71,13 +104,26 @@ struct SourceReader {
 
 // Fills the LineBuffer with the next line, from the innermost file being
 // included or else the source; resets the error letter (and may record I or
-// L). An include file ends at its end or at a 1AH, and its includer goes on.
+// L). An include file ends at its end or at a 1AH, and the next file its
+// line named, or else its includer, goes on.
+//
+// Every record read goes into the pass's Readings. A read that fails throws
+// InputFailure, and a signal that has come throws UserTermination (with
+// the pass's output to be deleted), after every record: so also within a
+// line that never ends (core/run_end.h).
 void ReadLine(SourceReader& reader, OsServices& os, ErrorState& errors);
 
 // Opens `path` beside the file of the line in hand, so that its lines come
-// next. Answers the error letter when it cannot: no such file, a file that
-// is being included already, or includes nested deeper than 16.
+// after those of the files the same line named before it, or next. Answers
+// the error letter when it cannot: no such file, a file that is being
+// included already (the line's own earlier ones do not count), a file the
+// run makes, or includes nested deeper than 16.
 ErrorLetter BeginInclude(SourceReader& reader, OsServices& os, std::string_view path);
+
+// Reads on in the source, without cutting lines, until the pass has taken
+// `records` records from it (or its data ends): a pass that stopped early
+// reads what it skipped, so that its Readings cover what another's do.
+void ReadSourceOn(SourceReader& reader, OsServices& os, std::uint32_t records);
 
 // Closes the source and every include file.
 void CloseSources(SourceReader& reader, OsServices& os);

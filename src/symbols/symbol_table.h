@@ -66,6 +66,9 @@ class SymbolTable {
 
   // Leaves only the predefined names of `chip`, each with the flag byte F0H.
   void Reset(Chip chip = Chip::k8051);
+  // The names are hashed with a seed of the run, so that no set of names
+  // can be chosen to collide; nothing else depends on it.
+  void SetHashSeed(std::uint64_t seed);
   // The entry of the name, or nullptr.
   SymbolData* Find(std::string_view name);
   SymbolData* Find(const NameBuffer& name) { return Find(name.View()); }
@@ -84,7 +87,8 @@ class SymbolTable {
  private:
   // The index slot that holds the name, or the empty slot where it belongs.
   std::size_t SlotOf(std::string_view name, std::uint64_t hash) const;
-  void GrowIndex();
+  std::uint64_t HashOf(std::string_view name) const;
+  void BuildIndex(std::size_t size);
 
   // The entries in the order of insertion, in blocks that never move.
   class Entries {
@@ -111,6 +115,8 @@ class SymbolTable {
   };
 
   Entries entries_;
+  std::uint64_t seed_ = 0;
+  std::uint64_t secret_;  // the multiplier the seed gives
   std::vector<std::uint64_t> index_;  // open addressing: entry number + 1 and a part of the hash; 0 is empty
 };
 

@@ -233,6 +233,7 @@ TEST(ListingTarget, GoesWhereThePassChoseOnce) {
   EXPECT_EQ(os.Console(), "con");
   EXPECT_EQ(os.Printer(), "prn\r\n");
   file.Finish();  // into the output record, padded to 128 characters
+  ASSERT_TRUE(file.Commit());
   EXPECT_EQ(os.FileContents(0, "LIST.PRN"), "file" + std::string(124, '\x1A'));
 }
 

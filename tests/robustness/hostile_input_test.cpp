@@ -325,12 +325,12 @@ TEST(HostileHost, HexDestinationOnReadOnlyDrive) {
   EXPECT_EQ(run.os.OpenFiles(), 0U);
 }
 
-TEST(HostileHost, ListingDestinationOnReadOnlyDriveKeepsTheFinishedHexFile) {
+// A run that fails leaves no HEX file, also one that pass 2 finished.
+TEST(HostileHost, ListingDestinationOnReadOnlyDriveLeavesNoHexFile) {
   const HostRun run(kSmallSource, "PROG.00C", [](MemoryOs& os) { os.SetDriveReadOnly(3); });
   EXPECT_EQ(run.status, kExitAborted);
   EXPECT_TRUE(std::string_view(run.os.Console()).ends_with(kCannotWritePrn)) << Tail(run.os.Console());
-  EXPECT_EQ(run.Changes(), Changes{"0:PROG.HEX"});
-  EXPECT_EQ(run.File(0, "PROG.HEX"), Assemble(kSmallSource).hex);
+  EXPECT_EQ(run.Changes(), Changes{});
 }
 
 TEST(HostileHost, DiskThatFillsUpAtEveryRecord) {
@@ -357,8 +357,7 @@ TEST(HostileHost, DiskThatFillsUpAtEveryRecord) {
     } else {
       ++prnFailures;
       EXPECT_TRUE(std::string_view(run.os.Console()).ends_with(kCannotWritePrn)) << Tail(run.os.Console());
-      EXPECT_EQ(run.Changes(), Changes{"0:PROG.HEX"});
-      EXPECT_EQ(run.File(0, "PROG.HEX"), clean.hex);
+      EXPECT_EQ(run.Changes(), Changes{});
     }
   }
   EXPECT_GT(hexFailures, 0);

@@ -50,7 +50,7 @@ class SourceReaderTest : public ::testing::Test {
     file.name = {'P', 'R', 'O', 'G', ' ', ' ', ' ', ' '};
     file.type = {'H', '5', '1'};
     ASSERT_TRUE(os_.FileOpen(file));
-    reader_.StartPass(true);
+    reader_.StartPass();
     lastLine_ = false;
   }
 
@@ -260,40 +260,48 @@ TEST_F(SourceReaderTest, ReadsWithinALongFile) {
   EXPECT_EQ(reader_.main.lineNumber, 500u);
 }
 
-// The digest of what a pass took: the same for the same records, and
-// different when a byte, the data's length or the number of records is.
-TEST_F(SourceReaderTest, TheDigestOfTheRecordsReadTellsTheReadingsApart) {
+// What a pass read: the same for the same records, and different when a
+// byte, the data's length or the records' order is; a pass that stopped
+// early and read on took what a whole pass did.
+TEST(SourceReadings, TellChangedDataApart) {
   std::string file;
   for (int i = 0; i < 100; ++i) file += static_cast<char>('A' + i % 26);
   file += "\r\n" + file + "\r\n" + file + "\r\nB\r\n";
-  Open(file);
-  ReadAll();
-  const RecordDigest taken = reader_.main.taken;
-  EXPECT_EQ(taken.records, 3u);
-  EXPECT_EQ(DigestOf(os_, reader_.main.handle, taken.records), taken);  // the reader's own records again
-
-  const auto digestOf = [](const std::string& contents, std::uint32_t records) {
+  const auto readingOf = [](const std::string& contents, std::size_t lines = 100) {
     MemoryOs os;
     os.AddFile(0, "PROG.H51", contents);
-    FileHandle file;
-    file.name = {'P', 'R', 'O', 'G', ' ', ' ', ' ', ' '};
-    file.type = {'H', '5', '1'};
-    EXPECT_TRUE(os.FileOpen(file));
-    return DigestOf(os, file, records);
+    SourceReader reader;
+    reader.main.handle.name = {'P', 'R', 'O', 'G', ' ', ' ', ' ', ' '};
+    reader.main.handle.type = {'H', '5', '1'};
+    reader.main.name = "PROG.H51";
+    EXPECT_TRUE(os.FileOpen(reader.main.handle));
+    reader.StartPass();
+    ErrorState errors;
+    for (std::size_t n = 0; n < lines && !reader.AtEnd(); ++n) ReadLine(reader, os, errors);
+    return reader;
   };
-  EXPECT_EQ(digestOf(file, 3), taken);
+  const Readings taken = readingOf(file).readings;
+  EXPECT_EQ(taken.SourceRecords(), 3u);
+  EXPECT_EQ(readingOf(file).readings.FirstDifference(taken), std::nullopt);
   std::string changed = file;
   for (const std::size_t at : {std::size_t{0}, std::size_t{127}, std::size_t{128}, std::size_t{255}, file.size() - 1}) {
     changed[at] ^= 0x01;
-    EXPECT_NE(digestOf(changed, 3), taken) << "byte " << at;
+    EXPECT_EQ(readingOf(changed).readings.FirstDifference(taken), "PROG.H51") << "byte " << at;
     changed[at] ^= 0x01;
   }
-  EXPECT_NE(digestOf(file + "C", 3), taken);           // longer data in the last record
-  EXPECT_NE(digestOf(file.substr(0, 256), 3), taken);  // shorter
-  EXPECT_NE(digestOf(file, 2), taken);                 // fewer records
-  EXPECT_NE(digestOf(file, 4), taken);                 // one more call, with no data
+  EXPECT_TRUE(readingOf(file + "C").readings.FirstDifference(taken));            // longer data in the last record
+  EXPECT_TRUE(readingOf(file.substr(0, 256)).readings.FirstDifference(taken));   // shorter
   const std::string swapped = file.substr(8, 8) + file.substr(0, 8) + file.substr(16);  // two words trade places
-  EXPECT_NE(digestOf(swapped, 3), taken);
+  EXPECT_TRUE(readingOf(swapped).readings.FirstDifference(taken));
+
+  MemoryOs os;
+  SourceReader early = readingOf(file, 1);
+  EXPECT_TRUE(early.readings.FirstDifference(taken));
+  os.AddFile(0, "PROG.H51", file);
+  ASSERT_TRUE(os.FileOpen(early.main.handle));
+  early.main.handle.record = 1;  // where the first line left it
+  ReadSourceOn(early, os, taken.SourceRecords());
+  EXPECT_EQ(early.readings.FirstDifference(taken), std::nullopt);
 }
 
 // UTF-8 sources: comments, strings and character constants keep their
