@@ -26,40 +26,24 @@ std::size_t ItemEnd(const LineBuffer& line, std::size_t start) {
   }
 }
 
-// Whether the statement has the operand form `key`; S when it has another.
-bool HasForm(Encoding& encoding, std::uint8_t key) {
-  if (encoding.statement.Key() == key) return true;
-  RecordError(encoding.errors, ErrorLetter::kSyntax);
-  return false;
-}
-
 // The value of one expression item from `start` up to the next ',' ';' or
 // CR outside quotes (left in `end`), or 0 with S when it is empty, cannot
-// be parsed, or is no value at all: a register, a register equate, an '@'
-// form, C, AB or DPTR. A comma ending the item is cut for the operand step
-// and written back.
-std::uint16_t ReadExpressionItem(LineBuffer& line, Statement& statement, const ExpressionScope& scope,
-                                 std::size_t start, std::size_t& end) {
-  auto& text = line.chars;
+// be parsed, or is no number at all: a register or register equate, an '@',
+// '#' or '/' form, C, AB or DPTR.
+std::uint16_t ReadExpressionItem(const LineBuffer& line, const ExpressionScope& scope, std::size_t start,
+                                 std::size_t& end) {
   end = ItemEnd(line, start);
-  statement.ClearOperands();
   if (end == start) {  // empty item
     RecordError(scope.errors, ErrorLetter::kSyntax);
     return 0;
   }
-  const bool cut = text[end] == ',';
-  if (cut) text[end] = kCarriageReturn;
-  statement.parsePosition = start;
-  const bool parsed = ParseOperands(line, statement, scope);
-  if (cut) text[end] = ',';
-  if (!parsed) return 0;
-  const bool value = statement.firstOperandCode == operand_code::kExpression &&
-                     !statement.Flag(line_flag::kFirstIndirect) && !statement.firstFromRegisterEquate;
-  if (!value) {
+  Operand item;
+  if (!ParseOperandIn(line, start, end, scope, item)) return 0;
+  if (!item.IsValue()) {
     RecordError(scope.errors, ErrorLetter::kSyntax);
     return 0;
   }
-  return statement.firstOperandValue;
+  return item.value;
 }
 
 // Where a quoted text starting with the quote at `start` closes, or the CR
@@ -91,8 +75,8 @@ void EmitString(const LineBuffer& line, Emission& emission, std::size_t start, s
 // items -> item {',' item} ; shared by DB (one byte per expression, quoted
 // texts byte by byte) and DW (two bytes each, high byte first; a quoted text
 // alone keeps its text order, low byte first)
-void ReadItems(LineBuffer& line, Statement& statement, Emission& emission, const ExpressionScope& scope,
-               bool words) {
+void ReadItems(const LineBuffer& line, const Statement& statement, Emission& emission,
+               const ExpressionScope& scope, bool words) {
   ErrorState& errors = scope.errors;
   std::size_t p = SkipBlanks(line, statement.parsePosition);
   if (line.chars[p] == kCarriageReturn) return;  // no operand
@@ -116,7 +100,7 @@ void ReadItems(LineBuffer& line, Statement& statement, Emission& emission, const
       if (quotedText && !words) EmitString(line, emission, p, close);
     }
     if (words || !quotedText) {
-      const std::uint16_t value = ReadExpressionItem(line, statement, scope, p, end);
+      const std::uint16_t value = ReadExpressionItem(line, scope, p, end);
       if (!words) {
         EmitByte(emission, CheckByte(value, errors));
       } else if (quotedText) {  // the characters in text order
@@ -129,15 +113,13 @@ void ReadItems(LineBuffer& line, Statement& statement, Emission& emission, const
     if (line.chars[end] != ',') break;  // ';' or the end of the line
     p = SkipBlanks(line, end + 1);
   }
-  statement.ClearOperands();
 }
 
 }  // namespace
 
 // ORG expression
 void HandleOrg(Encoding& encoding) {
-  if (!HasForm(encoding, pattern_key::kExpression)) return;
-  const std::uint16_t origin = encoding.statement.firstOperandValue;
+  const std::uint16_t origin = encoding.statement.operands[0].value;
   encoding.emission.locationCounter = origin;
   encoding.emission.lineAddress = origin;
   encoding.directives.recordBreak = true;
@@ -148,7 +130,7 @@ void HandleOrg(Encoding& encoding) {
 // the same)
 void HandleEnd(Encoding& encoding) {
   if (encoding.directives.openBlocks != 0) RecordError(encoding.errors, ErrorLetter::kSyntax);
-  const std::uint16_t start = encoding.statement.firstOperandValue;
+  const std::uint16_t start = encoding.statement.operands[0].value;
   encoding.directives.endAddress = start;
   encoding.emission.lineAddress = start;
   encoding.directives.endProcessed = true;
@@ -158,7 +140,7 @@ void HandleEnd(Encoding& encoding) {
 // runs beyond the top of memory
 void HandleDs(Encoding& encoding) {
   Emission& emission = encoding.emission;
-  const std::uint16_t size = encoding.statement.firstOperandValue;
+  const std::uint16_t size = encoding.statement.operands[0].value;
   if (RunsOffTheTop(emission.locationCounter, size)) RecordError(encoding.errors, ErrorLetter::kValue);
   emission.locationCounter = static_cast<std::uint16_t>(emission.locationCounter + size);
   encoding.directives.recordBreak = true;
@@ -168,7 +150,7 @@ void HandleDs(Encoding& encoding) {
 void HandleIf(Encoding& encoding) {
   DirectiveState& d = encoding.directives;
   ++d.openBlocks;
-  if (!d.Skipping() && encoding.statement.firstOperandValue == 0) d.skipFrom = d.openBlocks;
+  if (!d.Skipping() && encoding.statement.operands[0].value == 0) d.skipFrom = d.openBlocks;
 }
 
 // ELSE - the other branch of the innermost open block; S without one
@@ -191,12 +173,14 @@ void HandleEndif(Encoding& encoding) {
 }
 
 // DB item {',' item} - strings and bytes
-void ReadDbItems(LineBuffer& line, Statement& statement, Emission& emission, const ExpressionScope& scope) {
+void ReadDbItems(const LineBuffer& line, const Statement& statement, Emission& emission,
+                 const ExpressionScope& scope) {
   ReadItems(line, statement, emission, scope, false);
 }
 
 // DW item {',' item} - words, high byte first unless quoted
-void ReadDwItems(LineBuffer& line, Statement& statement, Emission& emission, const ExpressionScope& scope) {
+void ReadDwItems(const LineBuffer& line, const Statement& statement, Emission& emission,
+                 const ExpressionScope& scope) {
   ReadItems(line, statement, emission, scope, true);
 }
 

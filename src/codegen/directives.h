@@ -53,7 +53,9 @@ void HandleElse(Encoding& encoding);   // ELSE
 
 // Item readers, run from ParsePosition before the dispatch; they emit the
 // line's bytes and leave the operand record clear.
-void ReadDbItems(LineBuffer& line, Statement& statement, Emission& emission, const ExpressionScope& scope);
-void ReadDwItems(LineBuffer& line, Statement& statement, Emission& emission, const ExpressionScope& scope);
+void ReadDbItems(const LineBuffer& line, const Statement& statement, Emission& emission,
+                 const ExpressionScope& scope);
+void ReadDwItems(const LineBuffer& line, const Statement& statement, Emission& emission,
+                 const ExpressionScope& scope);
 
 }  // namespace trevanik

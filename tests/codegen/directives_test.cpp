@@ -384,7 +384,7 @@ TEST(DbTest, EmptyAndUnreadableItems) {
       {"DB;x",            {0x00},             'S'},
       {"DB ;x",           {0x00},             'S'},
       {"DB 1 2,3",        {0x00, 0x03},       'S'},
-      {"DB #5,6",         {0x00, 0x06},       'I'},  // '#' is no prefix here
+      {"DB #5,6",         {0x00, 0x06},       'S'},  // immediate data is no value
       {"DB 1,R0+1,2",     {0x01, 0x00, 0x02}, 'S'},  // a compound operand is no value
   });
 }
@@ -549,7 +549,7 @@ TEST(PhaseTest, RejectedStatementsTakeTheSameSpaceInEveryPass) {
     EXPECT_EQ(passes[0][i].address, passes[1][i].address) << "line " << i;
     EXPECT_EQ(passes[0][i].bytes, passes[1][i].bytes) << "line " << i;
   }
-  EXPECT_EQ(passes[1][4].address, 0x0005);
+  EXPECT_EQ(passes[1][4].address, 0x0002);  // the DB's two bytes, nothing else
   EXPECT_EQ(passes[1][4].letter, ' ');
 }
 
