@@ -120,7 +120,7 @@ void ReadItems(const LineBuffer& line, const Statement& statement, Emission& emi
 // ORG expression
 void HandleOrg(Encoding& encoding) {
   const std::uint16_t origin = encoding.statement.operands[0].value;
-  encoding.emission.locationCounter = origin;
+  encoding.emission.SetOrigin(origin);
   encoding.emission.lineAddress = origin;
   encoding.directives.recordBreak = true;
 }
@@ -137,12 +137,13 @@ void HandleEnd(Encoding& encoding) {
 }
 
 // DS expression - the counter moves, nothing is emitted; V when the space
-// runs beyond the top of memory
+// runs beyond the top of memory (the counter stops there)
 void HandleDs(Encoding& encoding) {
   Emission& emission = encoding.emission;
-  const std::uint16_t size = encoding.statement.operands[0].value;
-  if (RunsOffTheTop(emission.locationCounter, size)) RecordError(encoding.errors, ErrorLetter::kValue);
-  emission.locationCounter = static_cast<std::uint16_t>(emission.locationCounter + size);
+  const std::size_t size = encoding.statement.operands[0].value;
+  const std::size_t room = emission.RoomToTop();
+  if (size > room) RecordError(encoding.errors, ErrorLetter::kValue);
+  emission.Advance(size < room ? size : room);
   encoding.directives.recordBreak = true;
 }
 

@@ -53,6 +53,7 @@ void DefineLabel(const Statement& statement, const PatternEntry* row, Emission& 
     return;
   }
   if (CheckReservedWord(statement.labelName, errors)) return;
+  if (!equate && emission.atTop) RecordError(errors, ErrorLetter::kValue);  // no address is there
   DefineSymbol(symbols, errors, pass, statement.labelName, kind, value, registerEquate);
 }
 

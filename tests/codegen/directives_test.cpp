@@ -163,8 +163,8 @@ TEST(DsTest, ReservesWithoutEmitting) {
   const std::vector<Row> rows = {
       {"DS 10H",      0x0100, ' ', 0x0110, true},
       {"DS 0",        0x0100, ' ', 0x0100, true},
-      {"DS 0FFF0H",   0x0100, 'V', 0x00F0, true},  // beyond FFFFH: back by 16
-      {"DS 10H",      0xFFF8, 'V', 0x0008, true},  // wraps
+      {"DS 0FFF0H",   0x0100, 'V', 0x0000, true},  // beyond FFFFH: the counter stops at the top
+      {"DS 10H",      0xFFF8, 'V', 0x0000, true},
       {"DS 8",        0xFFF8, ' ', 0x0000, true},  // up to FFFFH
       {"DS",          0x0100, 'S', 0x0100, false},
       {"DS 8001H",    0x0100, ' ', 0x8101, true},  // a number, not R1
@@ -779,7 +779,7 @@ TEST(OverlapTest, CodeOnCodeIsMarked) {
   const testing::AssemblyRun run = testing::Assemble(
       "\tORG\t0\r\n\tLJMP\tMAIN\r\n\tNOP\r\n\tORG\t3\r\n\tRETI\r\n"  // the vector over the NOP
       "\tORG\t10H\r\n\tDS\t4\r\n\tORG\t10H\r\n\tDB\t1,2,3,4\r\n"        // reserved only: no overlap
-      "\tDS\t-2\r\n\tDB\t5\r\n"  // DS moved back (a reservation beyond FFFFH: V), then overlap
+      "\tORG\t12H\r\n\tDB\t5\r\n"  // ORG back into code
       "\tORG\t20H\r\nMAIN:\tSJMP\tMAIN\r\n\tEND\r\n",
       ".000");
   EXPECT_EQ(run.status, kExitFaulty);
@@ -789,8 +789,7 @@ TEST(OverlapTest, CodeOnCodeIsMarked) {
       << *run.prn;
   EXPECT_NE(run.prn->find("  0010 01020304         DB      1,2,3,4\r\n"), std::string::npos);
   EXPECT_NE(run.prn->find("D 0012 05               DB      5\r\n"), std::string::npos);
-  EXPECT_NE(run.prn->find("V 0014                  DS      -2\r\n"), std::string::npos);
-  EXPECT_NE(run.console.find("3 ERROR(S) FOUND"), std::string::npos);
+  EXPECT_NE(run.console.find("2 ERROR(S) FOUND"), std::string::npos);
   const auto image = testing::ParseIntelHex(*run.hex);
   ASSERT_TRUE(image.has_value());
   EXPECT_EQ(image->memory.at(3), 0x32);  // the bytes are emitted as written

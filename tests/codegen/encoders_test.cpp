@@ -420,15 +420,33 @@ TEST(LongJumpEncoderTest, LjmpLcallCallAndJmp) {
       {"JMP 8007H",    {0x02, 0x80, 0x07}, ' '},
       {"LJMP 8008H",   {0x02, 0x80, 0x08}, ' '},
       {"LCALL R0",     {},                 'S'},
-      {"LJMP 1234H",   {0x02, 0x12, 0x34}, 'V', 0xFFFE},
+      {"LJMP 1234H",   {0x02, 0x12, 0x34}, ' ', 0xFFFD},
   });
 }
 
-TEST(LongJumpEncoderTest, ThreeBytesAtFFFERunOffTheTopAndWrapTheCounterTo0001) {
-  const testing::LineResult result = testing::AssembleStatement(" LJMP 1234H", 0xFFFE);
-  EXPECT_EQ(result.letter, 'V');
-  EXPECT_EQ(result.address, 0xFFFE);
-  EXPECT_EQ(result.nextLocation, 0x0001);
+// The counter stops at the top: the byte beyond FFFFH is dropped, and
+// every byte after it (until an ORG) is V and dropped too, whatever the
+// statement before ended on.
+TEST(LongJumpEncoderTest, BytesBeyondTheTopAreDroppedWithV) {
+  testing::StatementRunner runner;
+  runner.SetPass(1);
+  runner.SetLocation(0xFFFE);
+  const testing::LineResult over = runner.Run(" LJMP 1234H");
+  EXPECT_EQ(over.letter, 'V');
+  EXPECT_EQ(over.address, 0xFFFE);
+  EXPECT_EQ(over.bytes, (Bytes{0x02, 0x12}));
+  EXPECT_EQ(over.nextLocation, 0x0000);
+  for (const char* beyond : {" NOP", "HERE: NOP", " DS 1", "THERE:"}) {
+    const testing::LineResult result = runner.Run(beyond);
+    EXPECT_EQ(result.letter, 'V') << beyond;
+    EXPECT_TRUE(result.bytes.empty()) << beyond;
+    EXPECT_EQ(result.nextLocation, 0x0000) << beyond;
+  }
+  for (const char* nothing : {" DS 0", " END", "N EQU $"}) EXPECT_EQ(runner.Run(nothing).letter, ' ') << nothing;
+  runner.SetPass(1);  // nothing filled yet
+  EXPECT_EQ(runner.Run(" ORG 0FFFDH").letter, ' ');
+  EXPECT_EQ(runner.Run(" LJMP 1234H").letter, ' ');  // up to FFFFH
+  EXPECT_EQ(runner.Run(" NOP").letter, 'V');          // and nothing after
 }
 
 TEST(JumpIndirectEncoderTest, OnlyAtAPlusDptr) {

@@ -95,7 +95,7 @@ const ListingCase kListingCases[] = {
                                                   "  0108 090A\r\n"},
     {{"        DW 1,2,3"},          0xFFF0, "  FFF0 00010002         DW 1,2,3\r\n"
                                             "  FFF4 0003\r\n"},
-    {{"        DW 1,2,3"},          0xFFFE, "V FFFE 00010002         DW 1,2,3\r\n"
+    {{"        DW 1,2,3"},          0xFFFC, "V FFFC 00010002         DW 1,2,3\r\n"
                                             "* E r r o r   --------   :Value is out of range\r\n"},
     {{"        DB 1,2,3,4,5,300"},  0x0100, "V 0100 01020304         DB 1,2,3,4,5,300\r\n"
                                             "* E r r o r   --------   :Value is out of range\r\n"},

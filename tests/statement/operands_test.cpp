@@ -322,11 +322,11 @@ const EmitCase kEmitCases[] = {
     {"  JB 20H,$+131",      0x0100,   {0x20, 0x20, 0x80},  'R',    0x0103},
     {"  CJNE A,#1,$-125",   0x0100,   {0xB4, 0x01, 0x80},  ' ',    0x0103},
     {"  CJNE A,#1,$-126",   0x0100,   {0xB4, 0x01, 0x7F},  'R',    0x0103},
-    {"  LJMP 1234H",        0xFFFE,   {0x02, 0x12, 0x34},  'V',    0x0001},  // runs off the top
+    {"  LJMP 1234H",        0xFFFE,   {0x02, 0x12},        'V',    0x0000},  // runs off the top
     {"  LJMP 1234H",        0xFFFD,   {0x02, 0x12, 0x34},  ' ',    0x0000},  // ends at FFFFH
     {"  NOP",               0xFFFF,   {0x00},              ' ',    0x0000},
-    {"  SJMP $",            0xFFFF,   {0x80, 0xFE},        'V',    0x0001},
-    {"  DB 1,2,3",          0xFFFE,   {0x01, 0x02, 0x03},  'V',    0x0001},
+    {"  SJMP $",            0xFFFF,   {0x80},              'V',    0x0000},
+    {"  DB 1,2,3",          0xFFFE,   {0x01, 0x02},        'V',    0x0000},
     {"  MOV A,DPTR",        0x0100,   {},                  'S',    0x0100},
     {"  MOV A,R0 R1",       0x0100,   {},                  'S',    0x0100},
 };
