@@ -58,7 +58,8 @@ void AppendHexWord(std::string& out, std::uint16_t word) {
 std::vector<ObservedSymbol> Snapshot(const SymbolTable& table) {
   std::vector<ObservedSymbol> symbols;
   for (const SymbolTable::Entry* entry : table.InOrder()) {
-    symbols.push_back({entry->name, entry->data.value, entry->data.flags, entry->data.registerEquate});
+    const SymbolData& data = entry->data;
+    symbols.push_back({entry->name, data.value, data.flags, data.registerEquate, data.definedInPass, data.withdrawn});
   }
   return symbols;
 }
@@ -154,7 +155,7 @@ class ListingModel {
       if (linesLeft_ == 0) NewPage();
       int placed = 0;
       for (; placed < 3; ++placed) {
-        while (entry != symbols.end() && entry->flags == 0xF0) ++entry;
+        while (entry != symbols.end() && (entry->flags == 0xF0 || entry->withdrawn)) ++entry;
         if (entry == symbols.end()) break;
         AppendHexWord(out_, entry->value);
         out_ += " = ";
@@ -403,6 +404,11 @@ void CheckPasses(const ObservedAssembly& run, std::string_view source) {
         Require(u >= 0x20 && u != 0x7F, "the reader delivered a control character", line.text);
       }
       if (line.letter != ' ') ++faulty;
+      // A line listed without an address (blank, comment, or in a skipped
+      // branch) was not assembled: it has no bytes.
+      if (line.noStatement) Require(line.bytes.empty(), "a line without a statement has bytes", line.text);
+      // No byte lies beyond FFFFH: none wraps to 0000H.
+      Require(line.lineAddress + line.bytes.size() <= 0x10000, "a line's bytes run beyond FFFFH", line.text);
       // A statement occupies what it emitted: the next line starts behind it.
       if (&line != &pass.lines.back()) {
         const ObservedLine& next = (&line)[1];
@@ -431,7 +437,8 @@ void CheckPasses(const ObservedAssembly& run, std::string_view source) {
       if (a.size() != b.size()) return false;
       for (std::size_t i = 0; i < a.size(); ++i) {
         if (a[i].name != b[i].name || a[i].value != b[i].value || (a[i].flags & 3) != (b[i].flags & 3) ||
-            a[i].registerEquate != b[i].registerEquate) {
+            a[i].registerEquate != b[i].registerEquate || a[i].definedInPass != b[i].definedInPass ||
+            a[i].withdrawn != b[i].withdrawn) {
           return false;
         }
       }

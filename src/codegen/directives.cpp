@@ -5,6 +5,8 @@
 #include <cstdint>
 
 #include "core/chars.h"
+#include "statement/control_line.h"
+#include "statement/keyword_tables.h"
 #include "statement/operands.h"
 #include "statement/statement_parser.h"
 
@@ -117,6 +119,30 @@ void ReadItems(const LineBuffer& line, const Statement& statement, Emission& emi
 
 }  // namespace
 
+bool SkipsLine(const LineBuffer& line, DirectiveState& directives) {
+  if (IsControlLine(line)) return true;
+  Statement words;
+  words.StartLine();
+  ErrorState unheard;  // a skipped line is not assembled: nothing on it is wrong
+  if (!ReadLabelField(line, words, unheard) || !ReadMnemonicField(line, words, unheard)) return true;
+  const bool inner = directives.openBlocks != directives.skipFrom;  // a block inside the skipped branch
+  switch (words.instructionClass) {
+    case instruction_class::kIf:
+      ++directives.openBlocks;
+      return true;
+    case instruction_class::kElse:
+      return inner;
+    case instruction_class::kEndif:
+      if (!inner) return false;
+      --directives.openBlocks;
+      return true;
+    case instruction_class::kEnd:
+      return false;  // the source ends here, skipped or not
+    default:
+      return true;
+  }
+}
+
 // ORG expression
 void HandleOrg(Encoding& encoding) {
   const std::uint16_t origin = encoding.statement.operands[0].value;
@@ -147,22 +173,19 @@ void HandleDs(Encoding& encoding) {
   encoding.directives.recordBreak = true;
 }
 
-// IF expression - opens a block, skipped while the value is 0
+// IF expression - opens a block, skipped while the value is 0 (an IF in a
+// skipped branch is counted by SkipsLine)
 void HandleIf(Encoding& encoding) {
   DirectiveState& d = encoding.directives;
   ++d.openBlocks;
-  if (!d.Skipping() && encoding.statement.operands[0].value == 0) d.skipFrom = d.openBlocks;
+  if (encoding.statement.operands[0].value == 0) d.skipFrom = d.openBlocks;
 }
 
 // ELSE - the other branch of the innermost open block; S without one
 void HandleElse(Encoding& encoding) {
   DirectiveState& d = encoding.directives;
   if (d.openBlocks == 0) return RecordError(encoding.errors, ErrorLetter::kSyntax);
-  if (!d.Skipping()) {
-    d.skipFrom = d.openBlocks;
-  } else if (d.skipFrom == d.openBlocks) {
-    d.skipFrom = 0;
-  }  // else inside a skipped block: all its branches stay skipped
+  d.skipFrom = d.Skipping() ? 0 : d.openBlocks;
 }
 
 // ENDIF - closes the innermost open block; S without one

@@ -41,6 +41,13 @@ struct DirectiveState {
   }
 };
 
+// While a branch is skipped: whether the line in hand lies in it and so has
+// no effect at all (no bytes, no definition, no error). Only the mnemonic
+// field is read: an IF opens a block inside the skipped one (skipped in all
+// its branches), and that block's ELSE and ENDIF are counted here; the ELSE
+// or ENDIF of the skipped block itself, and END, are statements as always.
+bool SkipsLine(const LineBuffer& line, DirectiveState& directives);
+
 // ORG expression: called by the dispatch before the label step.
 void HandleOrg(Encoding& encoding);
 

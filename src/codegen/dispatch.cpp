@@ -82,7 +82,6 @@ void DispatchStatement(Statement& statement, Emission& emission, DirectiveState&
   } else if (row->encoder != nullptr) {
     row->encoder(encoding);
   }
-  if (directives.Skipping()) emission.code.Clear();  // conditional assembly off: no bytes
   AdvanceLocation(emission, scope.errors);
 }
 

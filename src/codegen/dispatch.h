@@ -15,8 +15,7 @@ namespace trevanik {
 // DATA and SET, which the line then shows as its address; errors S, W, M
 // and P), runs the encoder of the row of its mnemonic that takes its
 // operands (S when none does: an operand form the instruction does not
-// have), and advances the location counter once by the bytes it produced
-// (none while conditional assembly is off).
+// have), and advances the location counter once by the bytes it produced.
 void DispatchStatement(Statement& statement, Emission& emission, DirectiveState& directives,
                        const ExpressionScope& scope, std::uint8_t pass);
 

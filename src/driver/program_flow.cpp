@@ -85,10 +85,11 @@ void WriteLineOutput(RunContext& ctx, const FinishedLine& line) {
   }
 }
 
-// The line in hand as pass 2 recorded it, its letter recorded as the
-// statement would have (the reader has recorded its own already).
+// The line in hand as pass 2 recorded it, with the letter it recorded (the
+// reader's own, when the line kept it, stands in the record).
 FinishedLine RepeatLine(RunContext& ctx) {
   const FinishedLine line = ctx.results.Next();
+  ctx.errors.ForgetLine();
   if (line.letter != ErrorLetter::kNone) RecordError(ctx.errors, line.letter);
   return line;
 }
@@ -199,6 +200,7 @@ void ReportFatal(RunContext& ctx, std::string_view file, std::string_view messag
 }
 
 void StartPass(RunContext& ctx) {
+  ctx.symbols.StartPass();
   ctx.errors.StartPass();
   ctx.emission.StartPass();
   ctx.directives.StartPass();
@@ -228,6 +230,11 @@ void StartLine(RunContext& ctx) {
 void ProcessStatement(RunContext& ctx) {
   const LineBuffer& line = ctx.source.line;
   Statement& st = ctx.statement;
+  if (ctx.directives.Skipping() && SkipsLine(line, ctx.directives)) {
+    st.lineFlags |= line_flag::kNoStatement;  // listed without address or bytes
+    ctx.errors.ForgetLine();                   // a letter the reader recorded
+    return;
+  }
   if (IsControlLine(line)) {
     ProcessControlLine(ctx);
     return;

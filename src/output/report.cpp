@@ -77,7 +77,9 @@ void PrintSymbolTable(ListingTarget& target, ListingState& listing, const Symbol
     if (listing.linesLeft == 0) NewPage(target, listing);
     int placed = 0;
     for (; placed < kEntriesPerRow; ++placed) {
-      while (entry != end && (*entry)->data.flags == symbol_flag::kUnreferencedMark) ++entry;
+      while (entry != end && ((*entry)->data.flags == symbol_flag::kUnreferencedMark || (*entry)->data.withdrawn)) {
+        ++entry;
+      }
       if (entry == end) break;
       ListSymbolEntry(target, (*entry)->name, (*entry)->data.value);
       ++listing.symbolsListed;

@@ -39,6 +39,9 @@ struct SymbolData {
   std::uint8_t flags = 0;
   bool registerEquate = false;  // defined from a register: its value is 8000H + n
   bool predefined = false;      // a name of the chip that the program has not defined
+  bool chip = false;            // predefined at the start: always defined
+  bool definedInPass = true;    // defined by the pass in hand (between passes: by the last)
+  bool withdrawn = false;       // the last pass did not define it: a reference finds nothing
 
   bool operator==(const SymbolData&) const = default;
 };
@@ -66,6 +69,10 @@ class SymbolTable {
 
   // Leaves only the predefined names of `chip`, each with the flag byte F0H.
   void Reset(Chip chip = Chip::k8051);
+  // A new pass: a name of the program that the pass before did not define
+  // (it stood in a block skipped then) is withdrawn until a pass defines
+  // it again; no name is defined by the new pass yet.
+  void StartPass();
   // The entry of the name, or nullptr.
   SymbolData* Find(std::string_view name);
   SymbolData* Find(const NameBuffer& name) { return Find(name.View()); }

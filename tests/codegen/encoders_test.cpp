@@ -634,19 +634,6 @@ TEST(EmissionTest, RejectedStatementTakesNoSpace) {
   EXPECT_EQ(nop.letter, ' ');
 }
 
-TEST(EmissionTest, SkippedInstructionEmitsNothingButKeepsItsErrors) {
-  testing::StatementRunner runner;
-  runner.SetLocation(0x0100);
-  EXPECT_EQ(runner.Run(" IF 0").letter, ' ');
-  const testing::LineResult far = runner.Run(" SJMP 0300H");
-  EXPECT_TRUE(far.bytes.empty());
-  EXPECT_EQ(far.letter, 'R');
-  EXPECT_EQ(far.nextLocation, 0x0100);
-  const testing::LineResult bad = runner.Run(" MOV A,@R5");
-  EXPECT_EQ(bad.letter, 'S');
-  EXPECT_EQ(runner.Context().errors.count, 2);
-}
-
 TEST(EmissionTest, JumpToAnUndefinedSymbolCarriesUOnce) {
   testing::StatementRunner runner;
   runner.SetLocation(0x0100);

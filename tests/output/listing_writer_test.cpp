@@ -107,7 +107,7 @@ const ListingCase kListingCases[] = {
     {{"        ORG 0ABCDH"},        0x0000, "  ABCD                  ORG 0ABCDH\r\n"},
     {{"        IF 0", "        MOV A,#1", "        ENDIF", "        NOP"}, 0x0040,
                                             "  0040                  IF 0\r\n"
-                                            "  0040                  MOV A,#1\r\n"
+                                            "                        MOV A,#1\r\n"  // skipped
                                             "  0040                  ENDIF\r\n"
                                             "  0040 00               NOP\r\n"},
 };

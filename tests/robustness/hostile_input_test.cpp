@@ -252,6 +252,17 @@ TEST(HostileSource, IfWithoutEndifStillEndsAtEndAndIsReported) {
   EXPECT_NE(run.console.find("1 ERROR(S) FOUND"), std::string::npos);
 }
 
+// A fuzz finding: a control character on a skipped line marks nothing, also
+// when pass 3 lists the lines as pass 2 recorded them (the reader marks the
+// line again there).
+TEST(HostileSource, ControlCharacterOnASkippedLineCountsNoError) {
+  for (const char* suffix : {"", ".0Z0", ".00Z"}) {
+    const AssemblyRun run = Assemble("\tIF\t0\r\n\tNOP\x01\r\n\tENDIF\r\n\tEND\r\n", suffix);
+    EXPECT_EQ(run.status, kExitClean) << suffix;
+    EXPECT_NE(run.console.find("NO ERROR(S) FOUND"), std::string::npos) << suffix;
+  }
+}
+
 TEST(HostileSource, IfWithoutEndifOrEndAbortsAsMissingEnd) {
   const HostRun run("\tIF\t0\r\n\tNOP\r\n", "PROG");
   EXPECT_EQ(run.status, kExitAborted);

@@ -369,22 +369,19 @@ TEST(EmissionRules, UndefinedJumpTargetInPassThreeIsUOnce) {
   EXPECT_EQ(runner.Context().errors.count, 1);
 }
 
-TEST(EmissionRules, IfSkipKeepsBytesOutButRecordsErrors) {
+TEST(EmissionRules, SkippedLinesEmitNothingAndRecordNothing) {
   testing::StatementRunner runner;
   runner.SetLocation(0x0100);
   EXPECT_EQ(runner.Run("  IF 0").letter, ' ');
   const testing::LineResult nop = runner.Run("  NOP");
   EXPECT_TRUE(nop.bytes.empty());
   EXPECT_EQ(nop.nextLocation, 0x0100);
-  const testing::LineResult far = runner.Run("  SJMP $+200");
-  EXPECT_TRUE(far.bytes.empty());
-  EXPECT_EQ(far.letter, 'R');
-  const testing::LineResult big = runner.Run("  MOV A,#256");
-  EXPECT_TRUE(big.bytes.empty());
-  EXPECT_EQ(big.letter, 'V');
-  const testing::LineResult bad = runner.Run("  MOV A,DPTR");
-  EXPECT_EQ(bad.letter, 'S');
-  EXPECT_EQ(runner.Context().errors.count, 3);
+  for (const char* faulty : {"  SJMP $+200", "  MOV A,#256", "  MOV A,DPTR"}) {
+    const testing::LineResult result = runner.Run(faulty);
+    EXPECT_TRUE(result.bytes.empty()) << faulty;
+    EXPECT_EQ(result.letter, ' ') << faulty;
+  }
+  EXPECT_EQ(runner.Context().errors.count, 0);
   EXPECT_TRUE(runner.Run("  DB 1,2,3").bytes.empty());
   EXPECT_EQ(runner.Run("  ENDIF").letter, ' ');
   const testing::LineResult after = runner.Run("  NOP");
