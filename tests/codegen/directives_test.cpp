@@ -93,6 +93,8 @@ TEST(OrgTest, SetsCounterAndShownAddress) {
       {"ORG 8008H",   ' ', 0x8008, true},
       {"ORG 1,2",     'S', 0x0050, false},
       {"ORG A",       'S', 0x0050, false},
+      {"ORG @10H",    'S', 0x0050, false},
+      {"ORG #10H",    'S', 0x0050, false},
       {"ORG (200H)",  ' ', 0x0200, true},
   };
   for (const Row& row : rows) {
@@ -169,6 +171,7 @@ TEST(DsTest, ReservesWithoutEmitting) {
       {"DS",          0x0100, 'S', 0x0100, false},
       {"DS 8001H",    0x0100, ' ', 0x8101, true},  // a number, not R1
       {"DS R0",       0x0100, 'S', 0x0100, false},
+      {"DS @2",       0x0100, 'S', 0x0100, false},
       {"DS 1,2",      0x0100, 'S', 0x0100, false},
   };
   for (const Row& row : rows) {
@@ -209,6 +212,7 @@ TEST(ConditionalTest, BlocksNest) {
       {{"IF 1", ' ', false}, {"ELSE", ' ', true}, {"ENDIF", ' ', false}},
       {{"IF 0", ' ', true}, {"ELSE", ' ', false}, {"ENDIF", ' ', false}},
       {{"IF 100H", ' ', false}, {"IF 0FFFFH", ' ', false}, {"IF 8000H", ' ', false}},  // any value but 0
+      {{"IF @0", 'S', false}, {"IF R0", 'S', false}, {"ENDIF", 'S', false}},  // no number: no block
       {{"IF 0", ' ', true}, {"IF 1", ' ', true}, {"ELSE", ' ', true}, {"ENDIF", ' ', true},
        {"ELSE", ' ', false}, {"ENDIF", ' ', false}},
       {{"IF 1", ' ', false}, {"IF 0", ' ', true}, {"IF 1", ' ', true}, {"ENDIF", ' ', true},

@@ -166,14 +166,25 @@ TEST(SymbolDefinitionTest, AnEquateOfTheWrongFormStillDefines) {
       {"X EQU",       "X", 0x0000},
       {"X DATA DPTR", "X", 0x0000},
       {"N SET R2",    "N", 0x0000},
+      {"N BIT R3",    "N", 0x0000},  // only EQU takes a register
+      {"N DATA R3",   "N", 0x0000},
+      {"PTR EQU @R1", "PTR", 0x0000},  // '@' makes no definition
+      {"X EQU @5",    "X", 0x0005},
+      {"X DATA @30H", "X", 0x0030},
+      {"X SET @5",    "X", 0x0005},
+      {"X EQU #5",    "X", 0x0005},
+      {"X BIT /20H",  "X", 0x0020},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.line));
-    ThreePasses run({c.line});
+    const std::string use = "  MOV A," + std::string(c.name);
+    ThreePasses run({c.line, use});
     EXPECT_EQ(run.Letters(0), "SSS");
     ASSERT_NE(run.Find(c.name), nullptr);
     EXPECT_EQ(run.Find(c.name)->value, c.value);
+    EXPECT_FALSE(run.Find(c.name)->registerEquate);
     EXPECT_EQ(run.In(3, 0).address, c.value);
+    EXPECT_EQ(run.In(3, 1).bytes.size(), 2u);  // MOV A,direct: no register
   }
 }
 
