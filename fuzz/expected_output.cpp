@@ -55,6 +55,42 @@ void AppendHexWord(std::string& out, std::uint16_t word) {
   AppendHexByte(out, static_cast<std::uint8_t>(word & 0xFF));
 }
 
+// The line as its columns stood in the file: a tab the reader kept (in a
+// quoted text) to the next multiple of 8, or to the 130th column, where the
+// line is full.
+std::string Expanded(std::string_view text) {
+  std::string out;
+  for (char c : text) {
+    if (c != '\t') {
+      out += c;
+    } else {
+      do {
+        out += ' ';
+      } while (out.size() % 8 != 0 && out.size() < kLineTextRoom);
+    }
+  }
+  return out;
+}
+
+// Whether every tab in the text stands inside a quoted text ('...' or
+// "...", the other quote a character there) and before any comment.
+bool TabsOnlyInQuotes(std::string_view text) {
+  char quote = 0;
+  bool comment = false;
+  for (char c : text) {
+    if (c == '\t' && (quote == 0 || comment)) return false;
+    if (comment) continue;
+    if (quote != 0) {
+      if (c == quote) quote = 0;
+    } else if (c == '\'' || c == '"') {
+      quote = c;
+    } else if (c == ';') {
+      comment = true;
+    }
+  }
+  return true;
+}
+
 std::vector<ObservedSymbol> Snapshot(const SymbolTable& table) {
   std::vector<ObservedSymbol> symbols;
   for (const SymbolTable::Entry* entry : table.InOrder()) {
@@ -128,7 +164,7 @@ class ListingModel {
       Header();
       headerPending_ = false;
     }
-    Row(Prefix(line) + line.text);
+    Row(Prefix(line) + Expanded(line.text));
   }
   void ErrorLine(char letter) { Row("* E r r o r   --------   :" + std::string(TextOf(letter))); }
   void Continuations(const ObservedLine& line) {
@@ -337,7 +373,7 @@ std::string ExpectedListing(const ObservedAssembly& run, ListingTo to) {
     if (to == ListingTo::kNowhere) {
       if (line.letter == ' ') continue;
       if (listing.LinesLeft() == 0) listing.NewPage();
-      listing.Raw(ListingModel::Prefix(line) + line.text + "\r\n");
+      listing.Raw(ListingModel::Prefix(line) + Expanded(line.text) + "\r\n");
       listing.ErrorLine(line.letter);
       listing.Raw("\r\n");
       continue;
@@ -401,8 +437,10 @@ void CheckPasses(const ObservedAssembly& run, std::string_view source) {
       if (line.fromSource) Require(line.lineNumber == ++number, "line numbers out of step");
       for (char c : line.text) {
         const auto u = static_cast<std::uint8_t>(c);
-        Require(u >= 0x20 && u != 0x7F, "the reader delivered a control character", line.text);
+        Require((u >= 0x20 && u != 0x7F) || c == '\t', "the reader delivered a control character", line.text);
       }
+      Require(TabsOnlyInQuotes(line.text), "the reader kept a tab outside a quoted text", line.text);
+      Require(Expanded(line.text).size() <= kLineTextRoom, "a line longer than 130 columns", line.text);
       if (line.letter != ' ') ++faulty;
       // A line listed without an address (blank, comment, or in a skipped
       // branch) was not assembled: it has no bytes.

@@ -783,6 +783,23 @@ TEST(WholeRunTest, AForwardConditionChoosesItsBranchBeforeTheListing) {
                                {0, 0x74}, {1, 0x01}, {2, 0x02}, {3, 0x00}, {4, 0x00}, {5, 0x02}, {6, 0x00}, {7, 0x00}}));
 }
 
+// A tab inside quotes is the character 09H; the listing still shows the
+// line as its columns stood in the file.
+TEST(WholeRunTest, TabsInQuotesAreTheByte09H) {
+  const testing::AssemblyRun run =
+      testing::Assemble("\tDB\t'\t',\"a\tb\"\t; c\td\r\n\tMOV\tA,#'\t'\r\n\tDW\t'\t'\r\n\tEND\r\n", ".000");
+  EXPECT_EQ(run.status, kExitClean);
+  ASSERT_TRUE(run.hex.has_value() && run.prn.has_value());
+  const auto image = testing::ParseIntelHex(*run.hex);
+  ASSERT_TRUE(image.has_value());
+  EXPECT_EQ(image->memory, (std::map<std::uint32_t, std::uint8_t>{
+                               {0, 0x09}, {1, 0x61}, {2, 0x09}, {3, 0x62}, {4, 0x74}, {5, 0x09}, {6, 0x09}, {7, 0x00}}));
+  EXPECT_NE(run.prn->find("  0000 09610962         DB      '       ',\"a    b\"      ; c     d\r\n"), std::string::npos)
+      << *run.prn;
+  EXPECT_NE(run.prn->find("  0004 7409             MOV     A,#'    '\r\n"), std::string::npos);
+  EXPECT_EQ(run.prn->find('\t'), std::string::npos);
+}
+
 TEST(WholeRunTest, EndAddressGoesIntoTheEndRecord) {
   struct Row {
     std::vector<std::string_view> lines;
