@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
+#include <map>
+#include <set>
 #include <utility>
 
 #include "driver/program_flow.h"
@@ -303,13 +305,24 @@ ObservedAssembly ObserveAssembly(std::string_view source, const IncludeFiles& in
     };
 
     if (!observe(1)) return run;
-    std::vector<SymbolData> start = ctx.symbols.State();
-    while (!run.settled && run.pass2Runs < 16) {
+    // Runs of pass 2 until the symbols end as they began; after 16 runs only
+    // while each run changes a name that no run changed before.
+    std::vector<ObservedSymbol> start = Snapshot(ctx.symbols);
+    std::set<std::string> everChanged;
+    for (bool progress = true; !run.settled && (run.pass2Runs < 16 || progress);) {
       ++run.pass2Runs;
-      run.beforePass2 = Snapshot(ctx.symbols);
+      run.beforePass2 = start;
       if (!observe(2)) return run;
-      std::vector<SymbolData> end = ctx.symbols.State();
+      std::vector<ObservedSymbol> end = Snapshot(ctx.symbols);
       run.settled = end == start;
+      progress = false;
+      std::map<std::string, const ObservedSymbol*> before;
+      for (const ObservedSymbol& symbol : start) before.emplace(symbol.name, &symbol);
+      for (const ObservedSymbol& symbol : end) {
+        const auto was = before.find(symbol.name);
+        if (was != before.end() && *was->second == symbol) continue;
+        progress = everChanged.insert(symbol.name).second || progress;
+      }
       start = std::move(end);
     }
     run.beforePass3 = Snapshot(ctx.symbols);
@@ -464,7 +477,7 @@ void CheckPasses(const ObservedAssembly& run, std::string_view source) {
   // Pass 2 runs until its symbols settle; passes that start from the same
   // symbol values must assemble alike.
   Require(run.pass2Runs >= 1 || run.abortedInPass == 1, "pass 2 never ran");
-  Require(run.settled || run.pass2Runs == 16 || run.abortedInPass != 0, "pass 2 stopped before its symbols settled");
+  Require(run.settled || run.pass2Runs >= 16 || run.abortedInPass != 0, "pass 2 stopped before its symbols settled");
   if (run.settled && run.abortedInPass == 0) {
     Require(run.beforePass2 == run.beforePass3, "pass 3 began with other symbols than the last run of pass 2");
   }

@@ -130,15 +130,33 @@ int EndOnOutputFailure(RunContext& ctx) {
 bool IsDrive(std::uint8_t destination) { return destination < kDriveCount; }
 
 // Pass 2 runs again until it ends with the symbol state it started with, so
-// that pass 3 assembles every line as the HEX file has it; at most this
-// many runs in all.
-constexpr int kMostPass2Runs = 16;
+// that pass 3 assembles every line as the HEX file has it. After this many
+// runs it goes on only while each run changes a symbol that no run changed
+// before (a chain of forward equates settles one link a run, and has as many
+// links at most as the program has names); a state that keeps changing the
+// same symbols never settles.
+constexpr int kRunsBeforeOnlyNewChangesCount = 16;
+
+// Marks in `changed` the symbols whose data differ from `start` in `end`
+// (a name added since counts too); answers whether one was not marked yet.
+bool MarkChanges(const std::vector<SymbolData>& start, const std::vector<SymbolData>& end,
+                 std::vector<bool>& changed) {
+  changed.resize(end.size());
+  bool first = false;
+  for (std::size_t i = 0; i < end.size(); ++i) {
+    if (i < start.size() && start[i] == end[i]) continue;
+    first = first || !changed[i];
+    changed[i] = true;
+  }
+  return first;
+}
 
 // The runs of pass 2; answers whether the symbol state settled.
 bool RunPass2UntilSettled(RunContext& ctx) {
   if (WritesHexFile(ctx)) ShowProgress(ctx, "PASS # 2 - PRODUCING [HEX] FILE\r\n");
   std::vector<SymbolData> start = ctx.symbols.State();
-  for (int run = 1; run <= kMostPass2Runs; ++run) {
+  std::vector<bool> changed;  // the symbols some run has changed
+  for (int run = 1;; ++run) {
     ReopenSource(ctx);
     ctx.results.Start(ctx.driver.linesRead, ctx.driver.bytesMade);
     RunPass(ctx, 2);
@@ -146,9 +164,9 @@ bool RunPass2UntilSettled(RunContext& ctx) {
     CloseSource(ctx);
     std::vector<SymbolData> end = ctx.symbols.State();
     if (end == start) return true;
+    if (!MarkChanges(start, end, changed) && run >= kRunsBeforeOnlyNewChangesCount) return false;
     start = std::move(end);
   }
-  return false;
 }
 
 // A HEX file that differs from the listing may not stand.
