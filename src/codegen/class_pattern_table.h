@@ -4,8 +4,8 @@
 // the mnemonic, the operands in the words of the instruction set, the
 // opcode, the encoder. A statement takes the row of its mnemonic whose
 // forms take its operands' kinds exactly; any other statement is an error
-// S and emits nothing. The rows stand family by family, in the order of the
-// 8051's opcode map within each.
+// S and emits nothing. The directives stand first, then the instruction
+// families, each in the order of the 8051's opcode map.
 #pragma once
 
 #include <array>

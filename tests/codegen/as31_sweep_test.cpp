@@ -176,7 +176,18 @@ TEST(As31SweepTest, EveryMnemonicWithEveryOperandKind) {
   EXPECT_EQ(taken.size(), 44u);
   EXPECT_EQ(taken.count("CALL"), 0u);
 
+  // For tools/compare-outputs: the sweep as a few whole sources, one
+  // statement behind each ORG, rather than 31,000 of one line.
+  for (std::size_t first = 0; first < sweep.size(); first += kPerRun) {
+    std::string source;
+    for (std::size_t n = first; n < sweep.size() && n < first + kPerRun; ++n) {
+      source += "\tORG\t0" + Hex4(AddressOf(n)) + "H\r\n\t" + sweep[n].Text(false) + "\r\n";
+    }
+    testing::NoteSource(source + "\tEND\r\n");
+  }
+
   testing::StatementRunner runner;
+  runner.NoteEachStatement(false);
   int failures = 0;
   std::size_t generic = 0;
   for (std::size_t n = 0; n < sweep.size() && failures < 30; ++n) {

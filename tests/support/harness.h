@@ -66,12 +66,16 @@ class StatementRunner {
     ctx_.emission.filled.reset();
   }
   void SetLocation(std::uint16_t location) { ctx_.emission.locationCounter = location; }
+  // Whether Run notes each statement for tools/compare-outputs (a test of
+  // many thousand statements notes them as whole sources instead).
+  void NoteEachStatement(bool note) { noteEachStatement_ = note; }
   RunContext& Context() { return ctx_; }
   MemoryOs& Os() { return os_; }
 
  private:
   MemoryOs os_;
   RunContext ctx_;
+  bool noteEachStatement_ = true;
 };
 
 // One statement in a fresh runner, at `location`.
