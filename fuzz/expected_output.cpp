@@ -5,7 +5,9 @@
 #include <cstdlib>
 #include <deque>
 #include <exception>
+#include <map>
 #include <optional>
+#include <set>
 #include <utility>
 
 #include "driver/program_flow.h"
@@ -57,10 +59,47 @@ void AppendHexWord(std::string& out, std::uint16_t word) {
   AppendHexByte(out, static_cast<std::uint8_t>(word & 0xFF));
 }
 
+// The line as its columns stood in the file: a tab the reader kept (in a
+// quoted text) to the next multiple of 8, or to the 130th column, where the
+// line is full.
+std::string Expanded(std::string_view text) {
+  std::string out;
+  for (char c : text) {
+    if (c != '\t') {
+      out += c;
+    } else {
+      do {
+        out += ' ';
+      } while (out.size() % 8 != 0 && out.size() < kLineTextRoom);
+    }
+  }
+  return out;
+}
+
+// Whether every tab in the text stands inside a quoted text ('...' or
+// "...", the other quote a character there) and before any comment.
+bool TabsOnlyInQuotes(std::string_view text) {
+  char quote = 0;
+  bool comment = false;
+  for (char c : text) {
+    if (c == '\t' && (quote == 0 || comment)) return false;
+    if (comment) continue;
+    if (quote != 0) {
+      if (c == quote) quote = 0;
+    } else if (c == '\'' || c == '"') {
+      quote = c;
+    } else if (c == ';') {
+      comment = true;
+    }
+  }
+  return true;
+}
+
 std::vector<ObservedSymbol> Snapshot(const SymbolTable& table) {
   std::vector<ObservedSymbol> symbols;
   for (const SymbolTable::Entry* entry : table.InOrder()) {
-    symbols.push_back({entry->name, entry->data.value, entry->data.flags, entry->data.registerEquate});
+    const SymbolData& data = entry->data;
+    symbols.push_back({entry->name, data.value, data.flags, data.registerEquate, data.definedInPass, data.withdrawn});
   }
   return symbols;
 }
@@ -129,7 +168,7 @@ class ListingModel {
       Header();
       headerPending_ = false;
     }
-    Row(Prefix(line) + line.text);
+    Row(Prefix(line) + Expanded(line.text));
   }
   void ErrorLine(char letter) { Row("* E r r o r   --------   :" + std::string(TextOf(letter))); }
   void Continuations(const ObservedLine& line) {
@@ -156,7 +195,7 @@ class ListingModel {
       if (linesLeft_ == 0) NewPage();
       int placed = 0;
       for (; placed < 3; ++placed) {
-        while (entry != symbols.end() && entry->flags == 0xF0) ++entry;
+        while (entry != symbols.end() && (entry->flags == 0xF0 || entry->withdrawn)) ++entry;
         if (entry == symbols.end()) break;
         AppendHexWord(out_, entry->value);
         out_ += " = ";
@@ -435,13 +474,24 @@ ObservedAssembly ObserveAssembly(std::string_view source, const IncludeFiles& in
     };
 
     if (!observe(1)) return run;
-    std::vector<SymbolData> start = ctx.symbols.State();
-    while (!run.settled && run.pass2Runs < 16) {
+    // Runs of pass 2 until the symbols end as they began; after 16 runs only
+    // while each run changes a name that no run changed before.
+    std::vector<ObservedSymbol> start = Snapshot(ctx.symbols);
+    std::set<std::string> everChanged;
+    for (bool progress = true; !run.settled && (run.pass2Runs < 16 || progress);) {
       ++run.pass2Runs;
-      run.beforePass2 = Snapshot(ctx.symbols);
+      run.beforePass2 = start;
       if (!observe(2)) return run;
-      std::vector<SymbolData> end = ctx.symbols.State();
+      std::vector<ObservedSymbol> end = Snapshot(ctx.symbols);
       run.settled = end == start;
+      progress = false;
+      std::map<std::string, const ObservedSymbol*> before;
+      for (const ObservedSymbol& symbol : start) before.emplace(symbol.name, &symbol);
+      for (const ObservedSymbol& symbol : end) {
+        const auto was = before.find(symbol.name);
+        if (was != before.end() && *was->second == symbol) continue;
+        progress = everChanged.insert(symbol.name).second || progress;
+      }
       start = std::move(end);
     }
     run.beforePass3 = Snapshot(ctx.symbols);
@@ -505,7 +555,7 @@ std::string ExpectedListing(const ObservedAssembly& run, ListingTo to) {
     if (to == ListingTo::kNowhere) {
       if (line.letter == ' ') continue;
       if (listing.LinesLeft() == 0) listing.NewPage();
-      listing.Raw(ListingModel::Prefix(line) + line.text + "\r\n");
+      listing.Raw(ListingModel::Prefix(line) + Expanded(line.text) + "\r\n");
       listing.ErrorLine(line.letter);
       listing.Raw("\r\n");
       continue;
@@ -571,9 +621,16 @@ void CheckPasses(const ObservedAssembly& run, std::string_view source, const Inc
       if (line.fromSource) Require(line.lineNumber == ++number, "line numbers out of step");
       for (char c : line.text) {
         const auto u = static_cast<std::uint8_t>(c);
-        Require(u >= 0x20 && u != 0x7F, "the reader delivered a control character", line.text);
+        Require((u >= 0x20 && u != 0x7F) || c == '\t', "the reader delivered a control character", line.text);
       }
+      Require(TabsOnlyInQuotes(line.text), "the reader kept a tab outside a quoted text", line.text);
+      Require(Expanded(line.text).size() <= kLineTextRoom, "a line longer than 130 columns", line.text);
       if (line.letter != ' ') ++faulty;
+      // A line listed without an address (blank, comment, or in a skipped
+      // branch) was not assembled: it has no bytes.
+      if (line.noStatement) Require(line.bytes.empty(), "a line without a statement has bytes", line.text);
+      // No byte lies beyond FFFFH: none wraps to 0000H.
+      Require(line.lineAddress + line.bytes.size() <= 0x10000, "a line's bytes run beyond FFFFH", line.text);
       // A statement occupies what it emitted: the next line starts behind it.
       if (&line != &pass.lines.back()) {
         const ObservedLine& next = (&line)[1];
@@ -591,7 +648,7 @@ void CheckPasses(const ObservedAssembly& run, std::string_view source, const Inc
   // Pass 2 runs until its symbols settle; passes that start from the same
   // symbol values must assemble alike.
   Require(run.pass2Runs >= 1 || run.abortedInPass == 1, "pass 2 never ran");
-  Require(run.settled || run.pass2Runs == 16 || run.abortedInPass != 0, "pass 2 stopped before its symbols settled");
+  Require(run.settled || run.pass2Runs >= 16 || run.abortedInPass != 0, "pass 2 stopped before its symbols settled");
   if (run.settled && run.abortedInPass == 0) {
     Require(run.beforePass2 == run.beforePass3, "pass 3 began with other symbols than the last run of pass 2");
   }
@@ -602,7 +659,8 @@ void CheckPasses(const ObservedAssembly& run, std::string_view source, const Inc
       if (a.size() != b.size()) return false;
       for (std::size_t i = 0; i < a.size(); ++i) {
         if (a[i].name != b[i].name || a[i].value != b[i].value || (a[i].flags & 3) != (b[i].flags & 3) ||
-            a[i].registerEquate != b[i].registerEquate) {
+            a[i].registerEquate != b[i].registerEquate || a[i].definedInPass != b[i].definedInPass ||
+            a[i].withdrawn != b[i].withdrawn) {
           return false;
         }
       }

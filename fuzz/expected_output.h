@@ -62,6 +62,8 @@ struct ObservedSymbol {
   std::uint16_t value = 0;
   std::uint8_t flags = 0;
   bool registerEquate = false;
+  bool definedInPass = true;  // by the pass before: a name it did not define is withdrawn next
+  bool withdrawn = false;     // not listed, and a reference finds nothing
   bool operator==(const ObservedSymbol&) const = default;
 };
 

@@ -222,6 +222,38 @@ EXTENSIONS = lines(
     "\tDB 1,2,3",
     "END",
 )
+VARIANTS = lines(
+    "; conditional variants, forms the 8051 does not have, the top of memory",
+    "\tIF\tFAST",
+    "WAIT:\tNOP",
+    "TICKS\tEQU\t1",
+    "\tELSE",
+    "WAIT:\tNOP",
+    "\tNOP",
+    "TICKS\tEQU\t2",
+    "$INCLUDE(missing.inc)",
+    "\tIF\t1",
+    "\tLJMP\tNOWHERE",
+    "\tENDIF",
+    "\tENDIF",
+    "\tLCALL\tWAIT",
+    "\tDB\t'\t',TICKS,E0",
+    "\tMOV\tA,#'\t'\t; a tab\tin quotes",
+    "\tMOV\tC,#1", "\tINC\tC", "\tJMP\tA", "\tMOV\tC,/P1.0", "\tMOV\tA,@30H",
+    "\tADD\tA,20H.1", "\tCJNE\tR7,30H,WAIT", "\tCJNE\tA,#1,WAIT,WAIT", "\tRET\tA",
+    "\tMOV\tA,#REG", "\tMOV\tA,#HIGH(REG)", "PTR\tEQU\t@R1", "N\tBIT\tR3",
+    "REG\tEQU\tR3",
+    *["E%d\tEQU\tE%d" % (i, i + 1) for i in range(20)],
+    "E20\tEQU\t5",
+    "FAST\tEQU\t1",
+    "\tORG\t0FFFDH",
+    "\tLJMP\t1234H",
+    "\tMOV\tA,#1",
+    "\tORG\t0FFF0H",
+    "\tDS\t10H",
+    "\tDB\t5",
+    "\tEND",
+)
 INCLUDED_END = lines("\tNOP", "$INCLUDE(last.inc)", "\tNOP")
 INCLUDES = lines(
     "; several files on one control line, in the order written",
@@ -242,6 +274,7 @@ SOURCES = {
     "errors": ERRORS, "reader": READER, "program": PROGRAM, "no_end": NO_END,
     "end_changes": END_CHANGES, "phase": PHASE, "extensions": EXTENSIONS, "included_end": INCLUDED_END,
     "includes": INCLUDES,
+    "variants": VARIANTS,
 }
 
 

@@ -31,15 +31,20 @@ std::uint8_t RelativeOffset(const Emission& emission, std::uint16_t target, std:
 }
 
 void AdvanceLocation(Emission& emission, ErrorState& errors) {
-  if (RunsOffTheTop(emission.locationCounter, emission.code.count)) RecordError(errors, ErrorLetter::kValue);
+  LineCode& code = emission.code;
+  const std::size_t room = emission.RoomToTop();
+  if (code.count > room) {
+    RecordError(errors, ErrorLetter::kValue);
+    code.Truncate(room);
+  }
   bool overlaps = false;
-  for (std::size_t i = 0; i < emission.code.count; ++i) {
+  for (std::size_t i = 0; i < code.count; ++i) {
     const auto address = static_cast<std::uint16_t>(emission.locationCounter + i);
     overlaps = overlaps || emission.filled.test(address);
     emission.filled.set(address);
   }
   if (overlaps) RecordError(errors, ErrorLetter::kOverlap);
-  emission.locationCounter = static_cast<std::uint16_t>(emission.locationCounter + emission.code.count);
+  emission.Advance(code.count);
 }
 
 }  // namespace trevanik

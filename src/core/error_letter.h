@@ -85,6 +85,13 @@ struct ErrorState {
 
   void StartPass() { count = 0; }
   void StartLine() { letter = ErrorLetter::kNone; }
+  // The line is none of the pass's concern after all (a skipped line): its
+  // letter, if it has one, is no longer recorded or counted.
+  void ForgetLine() {
+    if (letter == ErrorLetter::kNone) return;
+    letter = ErrorLetter::kNone;
+    --count;
+  }
   bool LineFaulty() const { return letter != ErrorLetter::kNone; }
 };
 

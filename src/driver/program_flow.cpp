@@ -99,10 +99,11 @@ void WriteLineOutput(RunContext& ctx, const FinishedLine& line) {
   }
 }
 
-// The line in hand as pass 2 recorded it, its letter recorded as the
-// statement would have (the reader has recorded its own already).
+// The line in hand as pass 2 recorded it, with the letter it recorded (the
+// reader's own, when the line kept it, stands in the record).
 FinishedLine RepeatLine(RunContext& ctx) {
   const FinishedLine line = ctx.results.Next();
+  ctx.errors.ForgetLine();
   if (line.letter != ErrorLetter::kNone) RecordError(ctx.errors, line.letter);
   return line;
 }
@@ -166,15 +167,33 @@ int EndOutOfMemory(RunContext& ctx) {
 bool IsDrive(std::uint8_t destination) { return destination < kDriveCount; }
 
 // Pass 2 runs again until it ends with the symbol state it started with, so
-// that pass 3 assembles every line as the HEX file has it; at most this
-// many runs in all.
-constexpr int kMostPass2Runs = 16;
+// that pass 3 assembles every line as the HEX file has it. After this many
+// runs it goes on only while each run changes a symbol that no run changed
+// before (a chain of forward equates settles one link a run, and has as many
+// links at most as the program has names); a state that keeps changing the
+// same symbols never settles.
+constexpr int kRunsBeforeOnlyNewChangesCount = 16;
+
+// Marks in `changed` the symbols whose data differ from `start` in `end`
+// (a name added since counts too); answers whether one was not marked yet.
+bool MarkChanges(const std::vector<SymbolData>& start, const std::vector<SymbolData>& end,
+                 std::vector<bool>& changed) {
+  changed.resize(end.size());
+  bool first = false;
+  for (std::size_t i = 0; i < end.size(); ++i) {
+    if (i < start.size() && start[i] == end[i]) continue;
+    first = first || !changed[i];
+    changed[i] = true;
+  }
+  return first;
+}
 
 // The runs of pass 2; answers whether the symbol state settled.
 bool RunPass2UntilSettled(RunContext& ctx) {
   if (WritesHexFile(ctx)) ShowProgress(ctx, "PASS # 2 - PRODUCING [HEX] FILE\r\n");
   std::vector<SymbolData> start = ctx.symbols.State();
-  for (int run = 1; run <= kMostPass2Runs; ++run) {
+  std::vector<bool> changed;  // the symbols some run has changed
+  for (int run = 1;; ++run) {
     ReopenSource(ctx);
     ctx.results.Start(ctx.driver.linesRead, ctx.driver.bytesMade);
     RunPass(ctx, 2);
@@ -183,9 +202,9 @@ bool RunPass2UntilSettled(RunContext& ctx) {
     CloseSource(ctx);
     std::vector<SymbolData> end = ctx.symbols.State();
     if (end == start) return true;
+    if (!MarkChanges(start, end, changed) && run >= kRunsBeforeOnlyNewChangesCount) return false;
     start = std::move(end);
   }
-  return false;
 }
 
 // An end after which no HEX file may stand (one from before neither, as it
@@ -248,6 +267,7 @@ void ReportFatal(RunContext& ctx, std::string_view file, std::string_view messag
 }
 
 void StartPass(RunContext& ctx) {
+  ctx.symbols.StartPass();
   ctx.errors.StartPass();
   ctx.emission.StartPass();
   ctx.directives.StartPass();
@@ -276,8 +296,13 @@ void StartLine(RunContext& ctx) {
 }
 
 void ProcessStatement(RunContext& ctx) {
-  LineBuffer& line = ctx.source.line;
+  const LineBuffer& line = ctx.source.line;
   Statement& st = ctx.statement;
+  if (ctx.directives.Skipping() && SkipsLine(line, ctx.directives)) {
+    st.lineFlags |= line_flag::kNoStatement;  // listed without address or bytes
+    ctx.errors.ForgetLine();                   // a letter the reader recorded
+    return;
+  }
   if (IsControlLine(line)) {
     ProcessControlLine(ctx);
     return;
@@ -290,23 +315,17 @@ void ProcessStatement(RunContext& ctx) {
     switch (st.instructionClass) {
       case instruction_class::kDw:
         ReadDwItems(line, st, ctx.emission, scope);
-        DispatchStatement(line, st, ctx.emission, ctx.directives, scope, pass);
+        DispatchStatement(st, ctx.emission, ctx.directives, scope, pass);
         break;
       case instruction_class::kDb:
         ReadDbItems(line, st, ctx.emission, scope);
-        DispatchStatement(line, st, ctx.emission, ctx.directives, scope, pass);
+        DispatchStatement(st, ctx.emission, ctx.directives, scope, pass);
         break;
       default:
-        // A pre-scan that finds its field malformed records S, and the
-        // statement still goes on to the operand step and its encoder.
-        if (st.instructionClass == instruction_class::kCjne) PreScanCjne(line, st, ctx.errors);
-        if (st.instructionClass == instruction_class::kMovc) PreScanMovc(line, st, ctx.errors);
-        if (st.instructionClass == instruction_class::kJmp) PreScanJmp(line, st, ctx.errors);
-        if (ParseOperands(line, st, scope)) DispatchStatement(line, st, ctx.emission, ctx.directives, scope, pass);
+        if (ParseOperands(line, st, scope)) DispatchStatement(st, ctx.emission, ctx.directives, scope, pass);
         break;
     }
   }
-  RestoreCut(line, st);  // the listing shows the line as it was read
 }
 
 FinishedLine FinishLine(const RunContext& ctx) {

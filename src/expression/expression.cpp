@@ -38,6 +38,7 @@ class Evaluator {
   OperatorStack operators_;
   bool lastWasOperand_ = false;
   bool refersToRegisterEquate_ = false;
+  bool selectsBit_ = false;
 };
 
 std::optional<ExpressionValue> Evaluator::Run() {
@@ -61,6 +62,7 @@ std::optional<ExpressionValue> Evaluator::Run() {
       term = SymbolTerm(name, scope_.symbols, errors_);
       refersToRegisterEquate_ = refersToRegisterEquate_ || term.registerEquate;
     } else if (c == '.' && IsDigit(line_.At(position_ + 1))) {
+      selectsBit_ = true;
       term = SelectBit(line_, position_, operands_, errors_);
       if (term.kind == Term::Kind::kFailure) return std::nullopt;  // S recorded
     } else if (c == '.') {
@@ -93,7 +95,7 @@ std::optional<ExpressionValue> Evaluator::Run() {
     // An operand. A term error makes the whole expression 0.
     if (term.kind == Term::Kind::kTermError) {
       RecordError(errors_, ErrorLetter::kValue);
-      return ExpressionValue{};
+      return ExpressionValue{0, false, selectsBit_};
     }
     if (!operands_.Push(term.value)) return Fail(ErrorLetter::kStackOverflow);
     lastWasOperand_ = true;
@@ -106,7 +108,7 @@ std::optional<ExpressionValue> Evaluator::Run() {
     if (!ApplyOperator(operands_, code, lastWasOperand_, errors_)) return Fail(ErrorLetter::kSyntax);
   }
   if (operands_.count != 1) return Fail(ErrorLetter::kSyntax);  // no value, or more than one
-  return ExpressionValue{operands_.Pop(), refersToRegisterEquate_};
+  return ExpressionValue{operands_.Pop(), refersToRegisterEquate_, selectsBit_};
 }
 
 bool Evaluator::PushOperator(std::uint8_t code) {

@@ -135,7 +135,7 @@ Term ReadCharConstant(const LineBuffer& line, std::size_t& position) {
 
 Term SymbolTerm(const NameBuffer& name, SymbolTable& symbols, ErrorState& errors) {
   SymbolData* symbol = symbols.Find(name);
-  if (symbol == nullptr) {
+  if (symbol == nullptr || symbol->withdrawn) {
     RecordError(errors, ErrorLetter::kUndefined);
     return TermValue(0);
   }

@@ -87,14 +87,15 @@ int SkipRestOfLine(SourceFile& file, OsServices& os, bool& lost) {
 constexpr bool IsPlain(std::uint8_t c) { return c >= 0x20 && c < kDelete; }
 
 // Copies the run of printable characters (20H..7EH) that starts at the read
-// position (in the record) straight into the line, as many as fit; answers
-// how many it took. Everything else goes through the character rules of
-// ReadLine. The run is copied eight bytes at a time: a word is stored whole,
-// and only its characters before the first other one count.
-std::size_t CopyPlainRun(SourceFile& file, LineBuffer& line) {
+// position (in the record) straight into the line, as many as fit in the
+// columns left; answers how many it took. Everything else goes through the
+// character rules of ReadLine. The run is copied eight bytes at a time: a
+// word is stored whole, and only its characters before the first other one
+// count.
+std::size_t CopyPlainRun(SourceFile& file, LineBuffer& line, std::size_t& columns) {
   const std::uint8_t* from = file.record.data() + file.readIndex;
   std::uint8_t* to = line.chars.data() + line.length;
-  const std::size_t available = std::min(file.recordFill - file.readIndex, kLineTextRoom - line.length);
+  const std::size_t available = std::min(file.recordFill - file.readIndex, kLineTextRoom - columns);
   std::size_t n = 0;
   bool stopped = false;
   for (; n + 8 <= available; n += 8) {
@@ -112,36 +113,48 @@ std::size_t CopyPlainRun(SourceFile& file, LineBuffer& line) {
   }
   file.readIndex += n;
   line.length += n;
+  columns += n;
   return n;
 }
 
-// A tab: blanks up to the next multiple of 8, within the line's room.
-void ExpandTab(LineBuffer& line) {
-  const std::size_t stop = std::min((line.length | 7) + 1, kLineTextRoom);
-  if (line.length + 8 <= line.chars.size()) {
-    std::memset(line.chars.data() + line.length, ' ', 8);  // those past the stop do not count
-  } else {
-    std::fill(line.chars.begin() + static_cast<std::ptrdiff_t>(line.length),
-              line.chars.begin() + static_cast<std::ptrdiff_t>(stop), ' ');
-  }
-  line.length = stop;
-}
+// Where the text kept so far ends: inside quotes (a ';' in 'text' or
+// "text" is text) or in a comment (a ';' outside quotes). Follows the line
+// from where it looked last.
+struct TextScan {
+  std::size_t scanned = 0;
+  std::uint8_t quote = 0;  // the quote of the text being read, 0 outside
+  bool comment = false;
 
-// Whether the kept text holds a comment, a ';' outside quotes: the rest of
-// an overlong line is then part of it. (A ';' in 'text' or "text" is text.)
-bool HoldsComment(const LineBuffer& line) {
-  std::uint8_t quote = 0;
-  for (std::size_t i = 0; i < line.length; ++i) {
-    const std::uint8_t c = line.chars[i];
-    if (quote != 0) {
-      if (c == quote) quote = 0;
-    } else if (IsQuote(c)) {
-      quote = c;
-    } else if (c == ';') {
-      return true;
+  void Follow(const LineBuffer& line) {
+    for (; scanned < line.length && !comment; ++scanned) {
+      const std::uint8_t c = line.chars[scanned];
+      if (quote != 0) {
+        if (c == quote) quote = 0;
+      } else if (IsQuote(c)) {
+        quote = c;
+      } else if (c == ';') {
+        comment = true;
+      }
     }
   }
-  return false;
+};
+
+// A tab: to the next stop of 8 columns, within the line's room; inside
+// quotes (outside a comment) the tab itself, a character of the text, else
+// blanks.
+void PutTab(LineBuffer& line, std::size_t& columns, TextScan& scan) {
+  const std::size_t stop = std::min((columns | 7) + 1, kLineTextRoom);
+  scan.Follow(line);
+  if (scan.quote != 0 && !scan.comment) {
+    line.chars[line.length++] = kTab;
+  } else if (line.length + 8 <= line.chars.size()) {
+    std::memset(line.chars.data() + line.length, ' ', 8);  // those past the stop do not count
+    line.length += stop - columns;
+  } else {
+    std::fill_n(line.chars.begin() + static_cast<std::ptrdiff_t>(line.length), stop - columns, ' ');
+    line.length += stop - columns;
+  }
+  columns = stop;
 }
 
 // Whether the open file is one the run writes: its HEX file, its listing
@@ -237,24 +250,27 @@ void ReadLine(SourceReader& reader, OsServices& os, ErrorState& errors) {
   SourceFile& file = reader.includes.empty() ? reader.main : reader.includes.back();
   LineBuffer& line = reader.line;
   line.length = 0;
+  std::size_t columns = 0;  // of the text, a tab kept in quotes counted as its blanks
+  TextScan scan;
   ++file.lineNumber;
   bool afterCarriageReturn = file.terminatorWasCr;
   int terminator = kNoData;
 
   for (;;) {
-    if (line.length == kLineTextRoom) {
+    if (columns == kLineTextRoom) {
       bool lost = false;
       terminator = SkipRestOfLine(file, os, lost);
-      if (lost && !HoldsComment(line)) RecordError(errors, ErrorLetter::kLineTooLong);
+      scan.Follow(line);  // the rest of a comment is no loss
+      if (lost && !scan.comment) RecordError(errors, ErrorLetter::kLineTooLong);
       break;
     }
     if (!FillRecord(file, os)) {  // the end of the data ends the line as LF does
       terminator = kLineFeed;
       break;
     }
-    if (CopyPlainRun(file, line) > 0) {
+    if (CopyPlainRun(file, line, columns) > 0) {
       afterCarriageReturn = false;
-      if (line.length == kLineTextRoom || file.readIndex == file.recordFill) continue;
+      if (columns == kLineTextRoom || file.readIndex == file.recordFill) continue;
     }
     const std::uint8_t c = file.record[file.readIndex++];  // not plain
     if (c == kLineFeed && afterCarriageReturn) {  // CR CR LF: the LF follows a CR
@@ -271,7 +287,7 @@ void ReadLine(SourceReader& reader, OsServices& os, ErrorState& errors) {
       break;
     }
     if (c == kTab) {
-      ExpandTab(line);
+      PutTab(line, columns, scan);
       continue;
     }
     if (c == 0 || c == kDelete) continue;
@@ -280,6 +296,7 @@ void ReadLine(SourceReader& reader, OsServices& os, ErrorState& errors) {
       continue;
     }
     line.chars[line.length++] = static_cast<std::uint8_t>(c);
+    ++columns;
   }
   EndLineText(line, terminator);
   file.terminatorWasCr = terminator == kCarriageReturn;

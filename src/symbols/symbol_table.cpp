@@ -72,7 +72,8 @@ void SymbolTable::Reset(Chip chip) {
   entries_.clear();
   index_.assign(kFirstIndexSize, 0);
   const auto predefine = [this](const PredefinedSymbol& symbol) {
-    entries_.push_back({std::string(symbol.name), SymbolData{symbol.value, symbol_flag::kUnreferencedMark, false, true}});
+    entries_.push_back(
+        {std::string(symbol.name), SymbolData{symbol.value, symbol_flag::kUnreferencedMark, false, true, true}});
     const std::uint64_t hash = HashOf(symbol.name);
     index_[SlotOf(symbol.name, hash)] = SlotValue(entries_.size() - 1, hash);
   };
@@ -80,6 +81,14 @@ void SymbolTable::Reset(Chip chip) {
   for (const PredefinedSymbol& symbol : kPredefinedSymbols) predefine(symbol);
   if (chip == Chip::k8052) {
     for (const PredefinedSymbol& symbol : k8052Symbols) predefine(symbol);
+  }
+}
+
+void SymbolTable::StartPass() {
+  for (std::size_t i = 0; i < entries_.size(); ++i) {
+    SymbolData& data = entries_[i].data;
+    if (!data.chip) data.withdrawn = !data.definedInPass;
+    data.definedInPass = false;
   }
 }
 

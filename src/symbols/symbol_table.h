@@ -39,6 +39,9 @@ struct SymbolData {
   std::uint8_t flags = 0;
   bool registerEquate = false;  // defined from a register: its value is 8000H + n
   bool predefined = false;      // a name of the chip that the program has not defined
+  bool chip = false;            // predefined at the start: always defined
+  bool definedInPass = true;    // defined by the pass in hand (between passes: by the last)
+  bool withdrawn = false;       // the last pass did not define it: a reference finds nothing
 
   bool operator==(const SymbolData&) const = default;
 };
@@ -69,6 +72,10 @@ class SymbolTable {
   // The names are hashed with a seed of the run, so that no set of names
   // can be chosen to collide; nothing else depends on it.
   void SetHashSeed(std::uint64_t seed);
+  // A new pass: a name of the program that the pass before did not define
+  // (it stood in a block skipped then) is withdrawn until a pass defines
+  // it again; no name is defined by the new pass yet.
+  void StartPass();
   // The entry of the name, or nullptr.
   SymbolData* Find(std::string_view name);
   SymbolData* Find(const NameBuffer& name) { return Find(name.View()); }

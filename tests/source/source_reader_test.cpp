@@ -139,7 +139,39 @@ const ReaderCase kReaderCases[] = {
     {"tabs count toward 130",          Repeat('\t', 16) + "AB\r\n",   {{Repeat(' ', 128) + "AB"}}},
     {"tab blanks push a letter out",   Repeat('\t', 16) + "ABC\r\n",  {{Repeat(' ', 128) + "AB", '\n', 'L'}}},
     {"I then L: I wins",               "\x01" + Repeat('A', 140) + "\r\n", {{k130, '\n', 'I'}}},
+    // a tab inside quotes is a character of the text; it takes its columns
+    {"tab in quotes kept",             " DB '\t'\r\n",          {{" DB '\t'"}}},
+    {"tab in double quotes kept",      "\"A\tB\"\tX\r\n",      {{"\"A\tB\"" + Repeat(' ', 6) + "X"}}},  // B at 8
+    {"tab after the quotes expanded",  "'A'\tX\r\n",            {{"'A'     X"}}},
+    {"tab in a comment expanded",      "; 'it\tis'\r\n",        {{"; 'it   is'"}}},
+    {"tab in a quoted ';' kept",       "';\t'\r\n",             {{"';\t'"}}},
+    {"tab after a quoted quote",       "''''\tX\r\n",           {{"''''    X"}}},
+    {"kept tabs count toward 130",     "'" + Repeat('\t', 16) + "ABC\r\n",
+                                       {{"'" + Repeat('\t', 16) + "AB", '\n', 'L'}}},
+    {"kept tab at 129 fills the line", "'" + Repeat('A', 128) + "\tX\r\n",
+                                       {{"'" + Repeat('A', 128) + "\t", '\n', 'L'}}},
 };
+
+// The listing shows a kept tab as the blanks the file's columns gave it.
+TEST(ListedTextTest, KeptTabsBecomeTheirBlanks) {
+  const struct {
+    std::string text;
+    std::string listed;
+  } cases[] = {
+      {" DB 'a\tb'", " DB 'a  b'"},
+      {"\"A\tB\"" + Repeat(' ', 6) + "X", "\"A      B\"      X"},
+      {"'" + Repeat('A', 128) + "\t", "'" + Repeat('A', 128) + " "},  // to the 130th column
+      {"NO TAB", "NO TAB"},
+  };
+  for (const auto& c : cases) {
+    LineBuffer line;
+    line.length = c.text.size();
+    std::copy(c.text.begin(), c.text.end(), line.chars.begin());
+    line.chars[line.length] = kCarriageReturn;
+    ListedTextRoom room;
+    EXPECT_EQ(ListedText(line, room), c.listed + "\r") << c.text;
+  }
+}
 
 class ReaderCases : public SourceReaderTest, public ::testing::WithParamInterface<ReaderCase> {};
 
