@@ -370,6 +370,7 @@ void CheckIncludeOrder(const ObservedPass& pass, const IncludeFiles& includes,
                   std::to_string(top.next + 1));
       ++top.next;
     }
+    if (line.noStatement) continue;  // blank, comment, or in a skipped branch: includes nothing
     bool unsure = false;
     const std::optional<std::vector<std::string>> names = IncludedNames(line.text, unsure);
     if (unsure) return;

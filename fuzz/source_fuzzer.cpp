@@ -77,7 +77,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (hexKept) names.push_back("PROG.HEX");
   if (prnKept) names.push_back("PROG.PRN");
   std::sort(names.begin(), names.end());
-  Require(os.FileNames(0) == names, "the drive holds other files than expected");
+  std::string held;
+  for (const std::string& name : os.FileNames(0)) held += name + ' ';
+  Require(os.FileNames(0) == names, "the drive holds other files than expected", held);
 
   if (hexKept) {
     const std::string hex = *os.FileContents(0, "PROG.HEX");

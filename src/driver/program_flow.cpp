@@ -36,12 +36,11 @@ struct FileChanged {
   std::string file;
 };
 
-// Pass 2 and pass 3 must have read every file as pass 1 did: the same
-// files, and the same records from each.
-void CheckReadings(const RunContext& ctx) {
-  if (const std::optional<std::string> changed = ctx.source.readings.FirstDifference(ctx.driver.firstReadings)) {
-    throw FileChanged{*changed};
-  }
+// The end of a pass: every file it opened must hold what the run's first
+// opening of it read.
+void CheckReadings(RunContext& ctx) {
+  FinishReadings(ctx.source, ctx.os);
+  if (ctx.source.changed) throw FileChanged{*ctx.source.changed};
 }
 
 // The date and time of every summary of the run, read once.
@@ -198,7 +197,6 @@ bool RunPass2UntilSettled(RunContext& ctx) {
     ctx.results.Start(ctx.driver.linesRead, ctx.driver.bytesMade);
     RunPass(ctx, 2);
     ctx.results.Finish(ctx.source.includesAsked);
-    CheckReadings(ctx);
     CloseSource(ctx);
     std::vector<SymbolData> end = ctx.symbols.State();
     if (end == start) return true;
@@ -370,9 +368,12 @@ void RunPass(RunContext& ctx, std::uint8_t passNumber) {
         (passNumber >= 2 && !silent && ctx.os.KeyWaiting() && ctx.os.KeyRaw() == kControlC)) {
       throw UserTermination{true};
     }
-    if (line.end) return;  // END on the last line too
+    if (line.end) {  // END on the last line too
+      CheckReadings(ctx);
+      return;
+    }
     if (ctx.source.AtEnd()) {
-      if (passNumber > 1) CheckReadings(ctx);  // passes 2 and 3 find END where pass 1 did, unless a file changed
+      CheckReadings(ctx);  // passes 2 and 3 find END where pass 1 did, unless a file changed
       ctx.os.ConsoleText("\r\nNo END operator found - Assembly aborted\r\n");
       ReportFatal(ctx, ctx.source.main.name, "no END statement");
       EndProgram(kExitAborted);
@@ -393,7 +394,6 @@ int RunAssembler(OsServices& os, const RunSettings& settings) {
 
     ShowProgress(ctx, "\r\nPASS # 1 - PRODUCING SYMBOL TABLE\r\n");
     RunPass(ctx, 1);
-    ctx.driver.firstReadings = ctx.source.readings;
     CloseSource(ctx);
 
     const bool settled = RunPass2UntilSettled(ctx);
@@ -405,10 +405,6 @@ int RunAssembler(OsServices& os, const RunSettings& settings) {
     ctx.driver.repeating = settled && ctx.results.Repeatable();
     ShowProgress(ctx, "PASS # 3 - PRODUCING [PRN] FILE\r\n\n");
     RunPass(ctx, 3);
-    if (ctx.driver.repeating && !ctx.listingTarget) {  // it read no line after the last faulty one
-      ReadSourceOn(ctx.source, ctx.os, ctx.driver.firstReadings.SourceRecords());
-    }
-    CheckReadings(ctx);
     CloseSource(ctx);
 
     const bool toPrinter = ctx.driver.options.prnDestination == kToPrinter;

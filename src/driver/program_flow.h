@@ -28,7 +28,6 @@ struct DriverState {
   bool repeating = false;                  // pass 3 lists the lines of pass 2 as recorded
   std::size_t linesRead = 0;               // by pass 1, and the object bytes it made
   std::size_t bytesMade = 0;
-  Readings firstReadings;                  // what pass 1 read, which every later pass must read too
 };
 
 // How the program was started.

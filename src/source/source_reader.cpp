@@ -41,11 +41,18 @@ constexpr std::uint64_t Mix(std::uint64_t lane, std::uint64_t sum) {
 void TakeRecord(SourceFile& file, OsServices& os) {
   const std::size_t fill = os.FileReadNext(file.handle, file.record);
   if (fill == kReadFailed) throw InputFailure{file.name, os.LastFileError()};
-  if (file.taken != nullptr) file.taken->Take(file.record, fill);
+  file.taken.Take(file.record, fill);
   file.recordFill = fill;
   file.readIndex = 0;
   if (fill < kRecordSize) file.dataEnded = true;
   if (os.SignalArrived()) throw UserTermination{true};
+}
+
+// Reads the rest of an opening's file and holds what it read against the
+// file's first reading.
+void FinishReading(SourceReader& reader, SourceFile& file, OsServices& os) {
+  while (!file.dataEnded) TakeRecord(file, os);
+  if (!reader.readings.Agree(file.name, file.taken) && !reader.changed) reader.changed = file.name;
 }
 
 // Makes a record's data available; false when the file has none left.
@@ -191,26 +198,9 @@ void RecordDigest::MarkOpening() {
   high = Mix(high, ~kOpening);
 }
 
-void Readings::Clear() {
-  files_.clear();
-  index_.clear();
-}
-
-RecordDigest& Readings::Of(const std::string& name) {
-  const auto [at, added] = index_.emplace(name, files_.size());
-  if (added) files_.push_back({name, {}});
-  return files_[at->second].digest;
-}
-
-std::optional<std::string> Readings::FirstDifference(const Readings& other) const {
-  for (std::size_t i = 0; i < files_.size() || i < other.files_.size(); ++i) {
-    if (i >= files_.size()) return other.files_[i].name;
-    if (i >= other.files_.size() || files_[i].name != other.files_[i].name ||
-        !(files_[i].digest == other.files_[i].digest)) {
-      return files_[i].name;
-    }
-  }
-  return std::nullopt;
+bool FileReadings::Agree(const std::string& name, const RecordDigest& whole) {
+  const auto [first, added] = first_.try_emplace(name, whole);
+  return added || first->second == whole;
 }
 
 void SourceFile::Rewind() {
@@ -227,9 +217,7 @@ void SourceReader::StartPass() {
   includes.clear();
   lineDepth = 0;
   includesAsked = 0;
-  readings.Clear();
-  main.taken = &readings.Of(main.name);
-  main.taken->MarkOpening();
+  main.taken = RecordDigest{};
 }
 
 bool SourceReader::AtEnd() const {
@@ -242,6 +230,7 @@ bool SourceReader::AtEnd() const {
 void ReadLine(SourceReader& reader, OsServices& os, ErrorState& errors) {
   errors.StartLine();
   while (!reader.includes.empty() && reader.includes.back().finished) {  // on with the next, or the includer
+    FinishReading(reader, reader.includes.back(), os);
     os.FileClose(reader.includes.back().handle);
     reader.includes.pop_back();
   }
@@ -309,7 +298,14 @@ void ReadLine(SourceReader& reader, OsServices& os, ErrorState& errors) {
 ErrorLetter BeginInclude(SourceReader& reader, OsServices& os, std::string_view path) {
   ++reader.includesAsked;
   SourceFile include;
-  if (!os.FileOpenBeside(include.handle, reader.LineOrigin().handle, path)) return ErrorLetter::kInclude;
+  // What the same name beside the same file found before in the run: a file
+  // that has gone, or come, since is a changed file.
+  const std::string asked = reader.LineOrigin().name + '\n' + std::string(path);
+  const bool opened = os.FileOpenBeside(include.handle, reader.LineOrigin().handle, path);
+  const std::string found = opened ? os.HostFileName(include.handle, FilePlace::kSource) : std::string();
+  const auto [before, first] = reader.includesFound.try_emplace(asked, found);
+  if (!first && before->second != found && !reader.changed) reader.changed = found.empty() ? before->second : found;
+  if (!opened) return ErrorLetter::kInclude;
   const std::string identity = os.FileIdentity(include.handle);
   bool refused = identity == os.FileIdentity(reader.main.handle) || MadeByTheRun(reader, os, identity);
   std::size_t depth = 0;
@@ -323,9 +319,8 @@ ErrorLetter BeginInclude(SourceReader& reader, OsServices& os, std::string_view 
     os.FileClose(include.handle);
     return ErrorLetter::kInclude;
   }
-  include.name = os.HostFileName(include.handle, FilePlace::kSource);
-  include.taken = &reader.readings.Of(include.name);
-  include.taken->MarkOpening();
+  include.name = found;
+
   include.waiting = reader.includes.size() > reader.lineDepth;  // the line named one before it
   // On the stack before its first record is read, so that a run ended by
   // the read closes it too.
@@ -333,15 +328,16 @@ ErrorLetter BeginInclude(SourceReader& reader, OsServices& os, std::string_view 
   SourceFile& placed = *reader.includes.insert(at, std::move(include));
   placed.finished = Exhausted(placed, os);  // an empty file adds no line
   if (placed.finished) {
+    FinishReading(reader, placed, os);
     os.FileClose(placed.handle);
     reader.includes.erase(reader.includes.begin() + static_cast<std::ptrdiff_t>(reader.lineDepth));
   }
   return ErrorLetter::kNone;
 }
 
-void ReadSourceOn(SourceReader& reader, OsServices& os, std::uint32_t records) {
-  SourceFile& source = reader.main;
-  while (source.taken != nullptr && source.taken->records < records && !source.dataEnded) TakeRecord(source, os);
+void FinishReadings(SourceReader& reader, OsServices& os) {
+  for (SourceFile& include : reader.includes) FinishReading(reader, include, os);
+  if (reader.main.handle.host >= 0) FinishReading(reader, reader.main, os);
 }
 
 void CloseSources(SourceReader& reader, OsServices& os) {

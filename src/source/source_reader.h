@@ -35,28 +35,21 @@ struct RecordDigest {
   bool operator==(const RecordDigest&) const = default;
 };
 
-// What a pass read: the source, then every file it included, in the order
-// each was first opened, with the digest of every record taken from it
-// over all its openings. The files are named as the host names them.
-class Readings {
+// What the run has read of each file, by the name the host gives it: the
+// digest of the whole file as its first opening read it. Every opening
+// reads its file to the end (a pass that stops early reads on, unseen), so
+// that each opening can be held against the first: a file that another
+// program changes during the run is found, however differently the passes
+// read it (an include that a forward condition skips in one pass and reads
+// in the next).
+class FileReadings {
  public:
-  void Clear();
-  // The digest of the file of that name, new when the name is; it stays
-  // where it is while others are added.
-  RecordDigest& Of(const std::string& name);
-  // None when the two passes read alike; else the name of the first file
-  // that one of them read otherwise (or not at all).
-  std::optional<std::string> FirstDifference(const Readings& other) const;
-  // The records the pass took from the source.
-  std::uint32_t SourceRecords() const { return files_.empty() ? 0 : files_.front().digest.records; }
+  // Holds the whole reading of an opening of `name` against the first;
+  // answers false when it differs.
+  bool Agree(const std::string& name, const RecordDigest& whole);
 
  private:
-  struct FileReading {
-    std::string name;
-    RecordDigest digest;
-  };
-  std::deque<FileReading> files_;
-  std::unordered_map<std::string, std::size_t> index_;
+  std::unordered_map<std::string, RecordDigest> first_;
 };
 
 // One file being read: its handle, the record in hand and its lines so far.
@@ -71,7 +64,7 @@ struct SourceFile {
   bool waiting = false;                 // named by the line that named the file above it: comes after it
   std::uint32_t lineNumber = 0;         // 1-based number of the line read last
   bool terminatorWasCr = false;         // the last line's CR was followed by a CR
-  RecordDigest* taken = nullptr;        // where its records go: its entry in the pass's Readings
+  RecordDigest taken;                   // what this opening has read of it
 
   // Marks the record used up and the line count 0, so that the next
   // character read fetches the file's record 0.
@@ -88,7 +81,11 @@ struct SourceReader {
   std::vector<SourceFile> includes;
   std::size_t lineDepth = 0;         // how deep in the includes the line in hand was read
   std::uint32_t includesAsked = 0;   // $INCLUDE lines of the pass, also those that failed
-  Readings readings;                 // of the pass
+  FileReadings readings;             // of the run
+  std::optional<std::string> changed;  // a file an opening read otherwise than the first
+  // Each include asked for in the run (the includer's name and the path
+  // written) and the file it found, "" for none.
+  std::unordered_map<std::string, std::string> includesFound;
   // The files the run makes (names of made files) and whether it writes
   // the printer's file: an include may be none of them.
   std::vector<FileHandle> madeFiles;
@@ -107,7 +104,7 @@ struct SourceReader {
 // L). An include file ends at its end or at a 1AH, and the next file its
 // line named, or else its includer, goes on.
 //
-// Every record read goes into the pass's Readings. A read that fails throws
+// Every record read goes into its opening's digest. A read that fails throws
 // InputFailure, and a signal that has come throws UserTermination (with
 // the pass's output to be deleted), after every record: so also within a
 // line that never ends (core/run_end.h).
@@ -120,10 +117,9 @@ void ReadLine(SourceReader& reader, OsServices& os, ErrorState& errors);
 // run makes, or includes nested deeper than 16.
 ErrorLetter BeginInclude(SourceReader& reader, OsServices& os, std::string_view path);
 
-// Reads on in the source, without cutting lines, until the pass has taken
-// `records` records from it (or its data ends): a pass that stopped early
-// reads what it skipped, so that its Readings cover what another's do.
-void ReadSourceOn(SourceReader& reader, OsServices& os, std::uint32_t records);
+// The end of a pass that went well: every file still open is read to its end
+// and held against its first reading (a difference is noted in `changed`).
+void FinishReadings(SourceReader& reader, OsServices& os);
 
 // Closes the source and every include file.
 void CloseSources(SourceReader& reader, OsServices& os);

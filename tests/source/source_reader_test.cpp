@@ -292,48 +292,59 @@ TEST_F(SourceReaderTest, ReadsWithinALongFile) {
   EXPECT_EQ(reader_.main.lineNumber, 500u);
 }
 
-// What a pass read: the same for the same records, and different when a
-// byte, the data's length or the records' order is; a pass that stopped
-// early and read on took what a whole pass did.
-TEST(SourceReadings, TellChangedDataApart) {
+// Every opening of a file is read to its end (a pass that stops early reads
+// on) and held against the run's first opening of it: the same for the same
+// contents, and different when a byte, the data's length or the order of
+// the records is.
+TEST(SourceReadings, TellAChangedFileFromItsFirstReading) {
   std::string file;
   for (int i = 0; i < 100; ++i) file += static_cast<char>('A' + i % 26);
   file += "\r\n" + file + "\r\n" + file + "\r\nB\r\n";
-  const auto readingOf = [](const std::string& contents, std::size_t lines = 100) {
+  // Reads `first`, then `second` with `lines` lines, as two passes of one run;
+  // answers the file that the second found changed.
+  const auto readings = [](const std::string& first, const std::string& second, std::size_t lines) {
     MemoryOs os;
-    os.AddFile(0, "PROG.H51", contents);
     SourceReader reader;
     reader.main.handle.name = {'P', 'R', 'O', 'G', ' ', ' ', ' ', ' '};
     reader.main.handle.type = {'H', '5', '1'};
     reader.main.name = "PROG.H51";
-    EXPECT_TRUE(os.FileOpen(reader.main.handle));
-    reader.StartPass();
-    ErrorState errors;
-    for (std::size_t n = 0; n < lines && !reader.AtEnd(); ++n) ReadLine(reader, os, errors);
-    return reader;
+    for (const std::string* contents : {&first, &second}) {
+      os.AddFile(0, "PROG.H51", *contents);
+      reader.main.handle.record = 0;
+      EXPECT_TRUE(os.FileOpen(reader.main.handle));
+      reader.StartPass();
+      ErrorState errors;
+      const std::size_t most = contents == &first ? 100 : lines;
+      for (std::size_t n = 0; n < most && !reader.AtEnd(); ++n) ReadLine(reader, os, errors);
+      FinishReadings(reader, os);
+      os.FileClose(reader.main.handle);
+    }
+    return reader.changed;
   };
-  const Readings taken = readingOf(file).readings;
-  EXPECT_EQ(taken.SourceRecords(), 3u);
-  EXPECT_EQ(readingOf(file).readings.FirstDifference(taken), std::nullopt);
+  EXPECT_EQ(readings(file, file, 100), std::nullopt);
+  EXPECT_EQ(readings(file, file, 1), std::nullopt);  // it stopped early and read on
   std::string changed = file;
   for (const std::size_t at : {std::size_t{0}, std::size_t{127}, std::size_t{128}, std::size_t{255}, file.size() - 1}) {
     changed[at] ^= 0x01;
-    EXPECT_EQ(readingOf(changed).readings.FirstDifference(taken), "PROG.H51") << "byte " << at;
+    EXPECT_EQ(readings(file, changed, 100), "PROG.H51") << "byte " << at;
+    EXPECT_EQ(readings(file, changed, 1), "PROG.H51") << "byte " << at << ", a pass that stopped early";
     changed[at] ^= 0x01;
   }
-  EXPECT_TRUE(readingOf(file + "C").readings.FirstDifference(taken));            // longer data in the last record
-  EXPECT_TRUE(readingOf(file.substr(0, 256)).readings.FirstDifference(taken));   // shorter
+  EXPECT_TRUE(readings(file, file + "C", 100));           // longer data in the last record
+  EXPECT_TRUE(readings(file, file.substr(0, 256), 100));  // shorter
   const std::string swapped = file.substr(8, 8) + file.substr(0, 8) + file.substr(16);  // two words trade places
-  EXPECT_TRUE(readingOf(swapped).readings.FirstDifference(taken));
+  EXPECT_TRUE(readings(file, swapped, 100));
+}
 
-  MemoryOs os;
-  SourceReader early = readingOf(file, 1);
-  EXPECT_TRUE(early.readings.FirstDifference(taken));
-  os.AddFile(0, "PROG.H51", file);
-  ASSERT_TRUE(os.FileOpen(early.main.handle));
-  early.main.handle.record = 1;  // where the first line left it
-  ReadSourceOn(early, os, taken.SourceRecords());
-  EXPECT_EQ(early.readings.FirstDifference(taken), std::nullopt);
+// A file included in one pass and skipped in another (a condition that is
+// forward in pass 1) is not a changed file.
+TEST(SourceReadings, AnIncludeReadInSomePassesOnlyIsNoChange) {
+  const testing::AssemblyRun run = testing::Assemble(
+      "\tIF\tLATER\r\n$INCLUDE(PART.INC)\r\n\tENDIF\r\n\tNOP\r\nLATER\tEQU\t1\r\n\tEND\r\n", "",
+      [](MemoryOs& os) { os.AddFile(0, "PART.INC", "\tDB\t7\r\n"); });
+  EXPECT_EQ(run.console.find("CHANGED"), std::string::npos) << run.console;
+  ASSERT_TRUE(run.hex.has_value()) << run.console;
+  EXPECT_NE(run.hex->find(":0200000007"), std::string::npos) << *run.hex;
 }
 
 // UTF-8 sources: comments, strings and character constants keep their
