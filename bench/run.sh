@@ -7,7 +7,8 @@
 # ignoring case and would write as31's NAME.hex), checks that both
 # assemblers load the same memory image, then times them in rotating order
 # (HEX file only, and HEX file with listing) and prints one table, and last
-# checks the peak memory at every size.
+# checks the peak memory at every size, and times hostile inputs against
+# ordinary ones (hostile.py).
 #
 #   bench/run.sh [RUNS]      (default 9 timed runs per command and program)
 set -euo pipefail
@@ -54,3 +55,8 @@ python3 bench/measure.py "$binary" "$work" "${programs[@]}" --runs "$runs" --jso
 
 echo
 python3 bench/memory.py "$binary" "$work" "${programs[@]%%:*}" --line-record "$line_record"
+
+# Inputs chosen to be slow: crafted symbol names and include names matched
+# ignoring case, each within twice the time of its ordinary twin.
+echo
+python3 bench/hostile.py "$binary" "$work/hostile"

@@ -33,8 +33,6 @@
 #include "support/intel_hex.h"
 
 using trevanik::MemoryOs;
-using trevanik::RunAssembler;
-using trevanik::RunSettings;
 using namespace trevanik::fuzzing;
 
 namespace {
@@ -114,7 +112,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   MemoryOs os;
   os.AddFile(0, "PROG.H51", source);
-  os.AddFile(0, "NOTE.TXT", "not to be touched\r\n");
+  os.AddFile(0, "NOTE.TXT", "not to be touched\r\n");  // as ObserveAssembly is told below
   os.AddFile(1, "PROG.H51", source);
   os.AddFile(3, "KEEP.TXT", "read-only drive\r\n");
   os.SetDriveReadOnly(3);
@@ -124,14 +122,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   for (const KeyEvent& key : keys) os.PressKeyAfterPolls(key.polls, key.key);
   const Files before = os.AllFiles();
 
-  int status;
-  if (batch) {
-    RunSettings settings;
-    settings.typedLine = typed;
-    status = RunAssembler(os, settings);
-  } else {
-    status = RunAssembler(os);
-  }
+  const int status = RunProgram(os, typed, batch);
 
   Require(status == 0 || status == 1 || status == 2, "exit status outside 0..2", std::to_string(status));
   Require(os.OpenFiles() == 0, "a file was left open");
@@ -152,8 +143,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     slot = &contents;
   }
 
-  const ObservedAssembly run = ObserveAssembly(source);
-  CheckPasses(run, source);
+  const IncludeFiles beside = {{"NOTE.TXT", "not to be touched\r\n"}};
+  const ObservedAssembly run = ObserveAssembly(source, beside);
+  CheckPasses(run, source, beside);
   if (hex != nullptr) {
     std::string why;
     Require(trevanik::testing::ParseIntelHex(*hex, &why).has_value(), "the HEX file does not parse", why);
@@ -172,7 +164,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                                    [&](std::string_view end) { return std::string_view(console).ends_with(end); });
     Require(known, "an early end without its message", console.substr(console.size() > 300 ? console.size() - 300 : 0));
     if (std::string_view(console).ends_with(kEarlyEnds[4])) Require(hex == nullptr, "a HEX file that could not be written is left");
-    if (std::string_view(console).ends_with(kEarlyEnds[5])) Require(prn == nullptr, "a listing that could not be written is left");
+    if (std::string_view(console).ends_with(kEarlyEnds[5])) {
+      Require(prn == nullptr && hex == nullptr, "a listing that could not be written, or the HEX file, is left");
+    }
     if (std::string_view(console).ends_with(kEarlyEnds[6])) Require(hex == nullptr && !run.settled, "an unsettled HEX file is left");
   } else {
     Require(run.abortedInPass == 0, "a completed run of a source without END");

@@ -3,7 +3,11 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <deque>
 #include <exception>
+#include <map>
+#include <optional>
+#include <set>
 #include <utility>
 
 #include "assembly/assembly.h"
@@ -56,10 +60,47 @@ void AppendHexWord(std::string& out, std::uint16_t word) {
   AppendHexByte(out, static_cast<std::uint8_t>(word & 0xFF));
 }
 
+// The line as its columns stood in the file: a tab the reader kept (in a
+// quoted text) to the next multiple of 8, or to the 130th column, where the
+// line is full.
+std::string Expanded(std::string_view text) {
+  std::string out;
+  for (char c : text) {
+    if (c != '\t') {
+      out += c;
+    } else {
+      do {
+        out += ' ';
+      } while (out.size() % 8 != 0 && out.size() < kLineTextRoom);
+    }
+  }
+  return out;
+}
+
+// Whether every tab in the text stands inside a quoted text ('...' or
+// "...", the other quote a character there) and before any comment.
+bool TabsOnlyInQuotes(std::string_view text) {
+  char quote = 0;
+  bool comment = false;
+  for (char c : text) {
+    if (c == '\t' && (quote == 0 || comment)) return false;
+    if (comment) continue;
+    if (quote != 0) {
+      if (c == quote) quote = 0;
+    } else if (c == '\'' || c == '"') {
+      quote = c;
+    } else if (c == ';') {
+      comment = true;
+    }
+  }
+  return true;
+}
+
 std::vector<ObservedSymbol> Snapshot(const SymbolTable& table) {
   std::vector<ObservedSymbol> symbols;
   for (const SymbolTable::Entry* entry : table.InOrder()) {
-    symbols.push_back({entry->name, entry->data.value, entry->data.flags, entry->data.registerEquate});
+    const SymbolData& data = entry->data;
+    symbols.push_back({entry->name, data.value, data.flags, data.registerEquate, data.definedInPass, data.withdrawn});
   }
   return symbols;
 }
@@ -116,12 +157,26 @@ class PassRecorder final : public AssemblyObserver {
     pass.errorCount = errorCount;
     if (!endSeen && run_.abortedInPass == 0) run_.abortedInPass = info.pass;
     // The runs of pass 2 go on until one ends with the symbols it began with.
-    if (info.pass == 2) run_.settled = endSeen && Snapshot(info.symbols) == run_.beforePass2;
+    if (info.pass == 2) {
+      // The runs of pass 2 go on until one ends with the symbols it began
+      // with; after 16 runs only while each changes a name no run changed.
+      const std::vector<ObservedSymbol> end = Snapshot(info.symbols);
+      run_.settled = endSeen && end == run_.beforePass2;
+      std::map<std::string, const ObservedSymbol*> before;
+      for (const ObservedSymbol& symbol : run_.beforePass2) before.emplace(symbol.name, &symbol);
+      run_.lastRunChangedANewName = false;
+      for (const ObservedSymbol& symbol : end) {
+        const auto was = before.find(symbol.name);
+        if (was != before.end() && *was->second == symbol) continue;
+        run_.lastRunChangedANewName = everChanged_.insert(symbol.name).second || run_.lastRunChangedANewName;
+      }
+    }
     if (info.pass == 3) run_.afterPass3 = Snapshot(info.symbols);
   }
 
  private:
   ObservedAssembly& run_;
+  std::set<std::string> everChanged_;  // the names some run of pass 2 changed
 };
 
 // The listing as ListLine and the report build it.
@@ -152,7 +207,7 @@ class ListingModel {
       Header();
       headerPending_ = false;
     }
-    Row(Prefix(line) + line.text);
+    Row(Prefix(line) + Expanded(line.text));
   }
   void ErrorLine(char letter) { Row("* E r r o r   --------   :" + std::string(TextOf(letter))); }
   void Continuations(const ObservedLine& line) {
@@ -179,7 +234,7 @@ class ListingModel {
       if (linesLeft_ == 0) NewPage();
       int placed = 0;
       for (; placed < 3; ++placed) {
-        while (entry != symbols.end() && entry->flags == 0xF0) ++entry;
+        while (entry != symbols.end() && (entry->flags == 0xF0 || entry->withdrawn)) ++entry;
         if (entry == symbols.end()) break;
         AppendHexWord(out_, entry->value);
         out_ += " = ";
@@ -239,6 +294,149 @@ std::string Visible(std::string_view text) {
   return kept;
 }
 
+// ---- the order of include files, modelled apart from the reader
+
+char AsciiUpper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
+
+std::string UpperCase(std::string_view text) {
+  std::string upper(text);
+  for (char& c : upper) c = AsciiUpper(c);
+  return upper;
+}
+
+// Words of the language fold as the language folds them: every code from
+// 5BH up loses the bits 20H and 80H.
+std::string Folded(std::string_view text) {
+  std::string folded(text);
+  for (char& c : folded) {
+    const auto code = static_cast<std::uint8_t>(c);
+    if (code >= 0x5B) c = static_cast<char>(code & 0x5F);
+  }
+  return folded;
+}
+
+// The files a control line includes, read on the model's own terms: the
+// line must be '$' and INCLUDE(name) controls apart from blanks, and at
+// most a comment. None when the line includes nothing; `unsure` when it
+// names INCLUDE otherwise (the model then stops checking the pass).
+std::optional<std::vector<std::string>> IncludedNames(std::string_view text, bool& unsure) {
+  if (text.empty() || text.front() != '$') return std::nullopt;
+  if (Folded(text).find("INCLUDE") == std::string::npos) return std::nullopt;
+  std::vector<std::string> names;
+  std::size_t at = 1;
+  const auto blanks = [&] {
+    const std::size_t from = at;
+    while (at < text.size() && text[at] == ' ') ++at;
+    return at > from;
+  };
+  for (;;) {
+    const bool separated = blanks();
+    if ((at == text.size() || text[at] == ';') && !names.empty()) return names;
+    if ((!names.empty() && !separated) || Folded(text.substr(at, 7)) != "INCLUDE") break;
+    at += 7;
+    blanks();
+    if (at == text.size() || text[at] != '(') break;
+    const std::size_t close = text.find(')', at);
+    if (close == std::string_view::npos) break;
+    std::string_view name = text.substr(at + 1, close - at - 1);
+    if (name.find('(') != std::string_view::npos) break;
+    while (!name.empty() && name.front() == ' ') name.remove_prefix(1);
+    while (!name.empty() && name.back() == ' ') name.remove_suffix(1);
+    if (name.empty()) break;
+    names.emplace_back(name);
+    at = close + 1;
+  }
+  unsure = true;
+  return std::nullopt;
+}
+
+// The file `path` names beside the file `from` (a name on drive 0, "" for
+// the source), by the in-memory host's rule: its index in `includes`, -2
+// for the source itself, -1 for none.
+int Resolve(std::string_view from, std::string_view path, const IncludeFiles& includes) {
+  if (path.empty()) return -1;
+  const std::string resolved = UpperCase(MemoryOs::PathBeside(from, path));
+  if (resolved == "PROG.H51") return -2;
+  for (std::size_t i = 0; i < includes.size(); ++i) {
+    if (UpperCase(includes[i].first) == resolved) return static_cast<int>(i);
+  }
+  return -1;
+}
+
+std::size_t LinesOf(std::string_view contents) {
+  std::size_t lines = 0;
+  for (std::size_t at = contents.find("\r\n"); at != std::string_view::npos; at = contents.find("\r\n", at + 2)) {
+    ++lines;
+  }
+  return lines;
+}
+
+// Each observed line must come from the file the model expects: the
+// source, or the include file on top of the model's stack, at its next
+// line; a control line pushes its files, the first on top and the others
+// waiting behind it, each after the one before has ended.
+void CheckIncludeOrder(const ObservedPass& pass, const IncludeFiles& includes,
+                       const std::vector<std::string>& madeFiles) {
+  struct Frame {
+    int file;
+    std::size_t next = 0;    // lines of it seen
+    std::deque<int> after;   // the files its line named after it
+  };
+  std::vector<Frame> stack;
+  const auto lines = [&](int file) { return LinesOf(includes[static_cast<std::size_t>(file)].second); };
+  const auto settle = [&] {
+    while (!stack.empty() && stack.back().next == lines(stack.back().file)) {
+      std::deque<int> after = std::move(stack.back().after);
+      stack.pop_back();
+      if (!after.empty()) {
+        const int next = after.front();
+        after.pop_front();
+        stack.push_back({next, 0, std::move(after)});
+      }
+    }
+  };
+  for (const ObservedLine& line : pass.lines) {
+    settle();
+    std::string from;
+    if (stack.empty()) {
+      Require(line.fromSource, "a line came from an include file where the model reads the source", line.text);
+    } else {
+      Frame& top = stack.back();
+      from = includes[static_cast<std::size_t>(top.file)].first;
+      Require(!line.fromSource && line.sourceName == from && line.lineNumber == top.next + 1,
+              "a line came from another file or line than the include order gives",
+              line.sourceName + ":" + std::to_string(line.lineNumber) + " instead of " + from + ":" +
+                  std::to_string(top.next + 1));
+      ++top.next;
+    }
+    if (line.noStatement) continue;  // blank, comment, or in a skipped branch: includes nothing
+    bool unsure = false;
+    const std::optional<std::vector<std::string>> names = IncludedNames(line.text, unsure);
+    if (unsure) return;
+    if (!names) continue;
+    bool failed = false;
+    std::vector<int> accepted;
+    for (const std::string& name : *names) {
+      const int file = Resolve(from, name, includes);
+      bool refused = file < 0 || stack.size() == 16;
+      for (const Frame& frame : stack) refused = refused || frame.file == file;
+      for (const std::string& made : madeFiles) {
+        refused = refused || (file >= 0 && UpperCase(includes[static_cast<std::size_t>(file)].first) == UpperCase(made));
+      }
+      failed = failed || refused;
+      if (!refused && lines(file) > 0) accepted.push_back(file);
+    }
+    const bool lettered = line.letter == 'F' || line.letter == 'I' || line.letter == 'L';
+    Require(failed ? lettered : line.letter != 'F', "an include line's F is not what the include order gives",
+            line.text);
+    if (!accepted.empty()) stack.push_back({accepted.front(), 0, std::deque<int>(accepted.begin() + 1, accepted.end())});
+  }
+  if (!pass.endProcessed) {
+    settle();
+    Require(stack.empty(), "the pass ran out while the include order gives more lines");
+  }
+}
+
 }  // namespace
 
 void ObservedLine::Take(const FinishedLine& finished) {
@@ -261,7 +459,26 @@ void Require(bool condition, std::string_view what, std::string_view detail) {
   std::abort();
 }
 
-ObservedAssembly ObserveAssembly(std::string_view source, const IncludeFiles& includes) {
+int RunProgram(OsServices& os, const std::string& typed, bool batch) {
+  if (!batch) return RunAssembler(os);
+  RunSettings settings;
+  settings.typedLine = typed;
+  return RunAssembler(os, settings);
+}
+
+const IncludeFiles& StandardIncludeFiles() {
+  static const IncludeFiles files = {
+      {"INC/REGS.INC", "$NOLIST\r\nP4\tDATA\t0C0H\r\nFLAG\tBIT\t20H.1\r\n$LIST\r\n"},
+      {"INC/CODE.INC", "\tMOV\tA,#P4\r\n$INCLUDE(more.inc)\r\n\tRET\r\n"},
+      {"INC/MORE.INC", "\tNOP\r\n\tMOV\tA,#UNDEF\r\n"},
+      {"SELF.INC", "\tDB\t1\r\n$INCLUDE(SELF.INC)\r\n"},
+      {"LAST.INC", "\tEND\r\n"},
+  };
+  return files;
+}
+
+ObservedAssembly ObserveAssembly(std::string_view source, const IncludeFiles& includes,
+                                 const std::vector<std::string>& madeFiles) {
   MemoryOs os;
   os.AddFile(0, "PROG.H51", source);
   for (const auto& [name, contents] : includes) os.AddFile(0, name, contents);
@@ -271,6 +488,12 @@ ObservedAssembly ObserveAssembly(std::string_view source, const IncludeFiles& in
   job.source.type = {'H', '5', '1'};
   job.listing = ListingKind::kNone;
   job.reusePass2 = false;  // pass 3 assembles every line itself
+  for (const std::string& made : madeFiles) {
+    FileHandle& handle = job.notIncludable.emplace_back();
+    const std::size_t dot = made.find('.');
+    for (std::size_t i = 0; i < dot && i < handle.name.size(); ++i) handle.name[i] = made[i];
+    for (std::size_t i = 0; dot + 1 + i < made.size() && i < handle.type.size(); ++i) handle.type[i] = made[dot + 1 + i];
+  }
   PassRecorder recorder(run);
   try {
     Assemble(os, job, &recorder);
@@ -331,7 +554,7 @@ std::string ExpectedListing(const ObservedAssembly& run, ListingTo to) {
     if (to == ListingTo::kNowhere) {
       if (line.letter == ' ') continue;
       if (listing.LinesLeft() == 0) listing.NewPage();
-      listing.Raw(ListingModel::Prefix(line) + line.text + "\r\n");
+      listing.Raw(ListingModel::Prefix(line) + Expanded(line.text) + "\r\n");
       listing.ErrorLine(line.letter);
       listing.Raw("\r\n");
       continue;
@@ -385,10 +608,12 @@ int ExpectedStatus(const ObservedAssembly& run) {
   return run.passes[2].errorCount == 0 ? kExitClean : kExitFaulty;
 }
 
-void CheckPasses(const ObservedAssembly& run, std::string_view source) {
+void CheckPasses(const ObservedAssembly& run, std::string_view source, const IncludeFiles& includes,
+                 const std::vector<std::string>& madeFiles) {
   const std::string visibleSource = Visible(source);
   for (const ObservedPass& pass : run.passes) {
     if (!pass.ran) continue;
+    CheckIncludeOrder(pass, includes, madeFiles);
     std::string visibleLines;
     std::uint32_t faulty = 0;
     std::uint32_t number = 0;
@@ -396,8 +621,10 @@ void CheckPasses(const ObservedAssembly& run, std::string_view source) {
       if (line.fromSource) Require(line.lineNumber == ++number, "line numbers out of step");
       for (char c : line.text) {
         const auto u = static_cast<std::uint8_t>(c);
-        Require(u >= 0x20 && u != 0x7F, "the reader delivered a control character", line.text);
+        Require((u >= 0x20 && u != 0x7F) || c == '\t', "the reader delivered a control character", line.text);
       }
+      Require(TabsOnlyInQuotes(line.text), "the reader kept a tab outside a quoted text", line.text);
+      Require(Expanded(line.text).size() <= kLineTextRoom, "a line longer than 130 columns", line.text);
       if (line.letter != ' ') ++faulty;
       if (&pass == &run.passes[2] && (line.letter == 'U' || line.letter == 'M' || line.letter == 'W')) {
         // The name the error is about stands in the line.
@@ -406,6 +633,11 @@ void CheckPasses(const ObservedAssembly& run, std::string_view source) {
         Require(!line.detail.empty() && folded.find(line.detail) != std::string::npos,
                 "a U, M or W that names no name of its line", line.text + " / " + line.detail);
       }
+      // A line listed without an address (blank, comment, or in a skipped
+      // branch) was not assembled: it has no bytes.
+      if (line.noStatement) Require(line.bytes.empty(), "a line without a statement has bytes", line.text);
+      // No byte lies beyond FFFFH: none wraps to 0000H.
+      Require(line.lineAddress + line.bytes.size() <= 0x10000, "a line's bytes run beyond FFFFH", line.text);
       // A statement occupies what it emitted: the next line starts behind it.
       if (&line != &pass.lines.back()) {
         const ObservedLine& next = (&line)[1];
@@ -423,7 +655,8 @@ void CheckPasses(const ObservedAssembly& run, std::string_view source) {
   // Pass 2 runs until its symbols settle; passes that start from the same
   // symbol values must assemble alike.
   Require(run.pass2Runs >= 1 || run.abortedInPass == 1, "pass 2 never ran");
-  Require(run.settled || run.pass2Runs == 16 || run.abortedInPass != 0, "pass 2 stopped before its symbols settled");
+  Require(run.settled || (run.pass2Runs >= 16 && !run.lastRunChangedANewName) || run.abortedInPass != 0,
+          "pass 2 stopped before its symbols settled");
   if (run.settled && run.abortedInPass == 0) {
     Require(run.beforePass2 == run.beforePass3, "pass 3 began with other symbols than the last run of pass 2");
   }
@@ -434,7 +667,8 @@ void CheckPasses(const ObservedAssembly& run, std::string_view source) {
       if (a.size() != b.size()) return false;
       for (std::size_t i = 0; i < a.size(); ++i) {
         if (a[i].name != b[i].name || a[i].value != b[i].value || (a[i].flags & 3) != (b[i].flags & 3) ||
-            a[i].registerEquate != b[i].registerEquate) {
+            a[i].registerEquate != b[i].registerEquate || a[i].definedInPass != b[i].definedInPass ||
+            a[i].withdrawn != b[i].withdrawn) {
           return false;
         }
       }

@@ -18,7 +18,15 @@
 
 #include "core/line_record.h"
 
+namespace trevanik {
+class OsServices;
+}  // namespace trevanik
+
 namespace trevanik::fuzzing {
+
+// Runs the whole program on `os`: in batch use with `typed` as the name of
+// the command line, else at the prompt (the keys already typed).
+int RunProgram(OsServices& os, const std::string& typed, bool batch);
 
 // One line of one pass: the finished line that the pass driver hands to the
 // output writers, kept with its text and where the line began.
@@ -58,6 +66,8 @@ struct ObservedSymbol {
   std::uint16_t value = 0;
   std::uint8_t flags = 0;
   bool registerEquate = false;
+  bool definedInPass = true;  // by the pass before: a name it did not define is withdrawn next
+  bool withdrawn = false;     // not listed, and a reference finds nothing
   bool operator==(const ObservedSymbol&) const = default;
 };
 
@@ -65,17 +75,25 @@ struct ObservedAssembly {
   std::array<ObservedPass, 3> passes;  // passes[1]: the last run of pass 2
   int abortedInPass = 0;  // 0: all passes ended at END
   int pass2Runs = 0;      // pass 2 runs until it ends with the symbols it began with
-  bool settled = false;   // it did, within 16 runs
+  bool settled = false;   // it did
+  bool lastRunChangedANewName = false;  // the last run of pass 2 changed a name no run before it had
   std::vector<ObservedSymbol> beforePass2, beforePass3, afterPass3;  // beforePass2: of the last run
 };
 
-// Files beside PROG.H51 that it may include: name on drive 0, contents.
+// Files beside PROG.H51 that it may include: name on drive 0, contents
+// (lines ended by CR LF).
 using IncludeFiles = std::vector<std::pair<std::string, std::string>>;
+
+// The include files of the fuzz targets: a chip's registers, code that
+// includes more, one that includes itself, one that ends the source.
+const IncludeFiles& StandardIncludeFiles();
 
 // Runs the passes of the program on `source` (PROG.H51 on drive 0, with
 // `includes` beside it): pass 1, the runs of pass 2 (which the program makes
-// also when it writes no HEX file) and pass 3.
-ObservedAssembly ObserveAssembly(std::string_view source, const IncludeFiles& includes = {});
+// also when it writes no HEX file) and pass 3. `madeFiles` names the files
+// on drive 0 the run writes ("PROG.HEX"), which no include may be.
+ObservedAssembly ObserveAssembly(std::string_view source, const IncludeFiles& includes = {},
+                                 const std::vector<std::string>& madeFiles = {});
 
 // What the console shows after the summary when pass 2 did not settle.
 std::string_view UnsettledMessage(bool withHex);
@@ -100,8 +118,12 @@ std::string ExpectedDiagnostics(const ObservedAssembly& run, std::string_view so
 // Exit status the run must answer.
 int ExpectedStatus(const ObservedAssembly& run);
 
-// Checks of the passes themselves; aborts on a violation.
-void CheckPasses(const ObservedAssembly& run, std::string_view source);
+// Checks of the passes themselves; aborts on a violation. Among them the
+// order of the include files: every control line that includes files is
+// read here on its own terms and its files' lines counted, and the lines
+// of each pass must come from the files it names, in the order written.
+void CheckPasses(const ObservedAssembly& run, std::string_view source, const IncludeFiles& includes = {},
+                 const std::vector<std::string>& madeFiles = {});
 
 // Aborts with `what` and a short excerpt when `condition` is false.
 void Require(bool condition, std::string_view what, std::string_view detail = {});

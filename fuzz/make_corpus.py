@@ -222,7 +222,49 @@ EXTENSIONS = lines(
     "\tDB 1,2,3",
     "END",
 )
+VARIANTS = lines(
+    "; conditional variants, forms the 8051 does not have, the top of memory",
+    "\tIF\tFAST",
+    "WAIT:\tNOP",
+    "TICKS\tEQU\t1",
+    "\tELSE",
+    "WAIT:\tNOP",
+    "\tNOP",
+    "TICKS\tEQU\t2",
+    "$INCLUDE(missing.inc)",
+    "\tIF\t1",
+    "\tLJMP\tNOWHERE",
+    "\tENDIF",
+    "\tENDIF",
+    "\tLCALL\tWAIT",
+    "\tDB\t'\t',TICKS,E0",
+    "\tMOV\tA,#'\t'\t; a tab\tin quotes",
+    "\tMOV\tC,#1", "\tINC\tC", "\tJMP\tA", "\tMOV\tC,/P1.0", "\tMOV\tA,@30H",
+    "\tADD\tA,20H.1", "\tCJNE\tR7,30H,WAIT", "\tCJNE\tA,#1,WAIT,WAIT", "\tRET\tA",
+    "\tMOV\tA,#REG", "\tMOV\tA,#HIGH(REG)", "PTR\tEQU\t@R1", "N\tBIT\tR3",
+    "REG\tEQU\tR3",
+    *["E%d\tEQU\tE%d" % (i, i + 1) for i in range(20)],
+    "E20\tEQU\t5",
+    "FAST\tEQU\t1",
+    "\tORG\t0FFFDH",
+    "\tLJMP\t1234H",
+    "\tMOV\tA,#1",
+    "\tORG\t0FFF0H",
+    "\tDS\t10H",
+    "\tDB\t5",
+    "\tEND",
+)
 INCLUDED_END = lines("\tNOP", "$INCLUDE(last.inc)", "\tNOP")
+INCLUDES = lines(
+    "; several files on one control line, in the order written",
+    "$INCLUDE(inc/regs.inc) INCLUDE(inc/code.inc)",
+    "$include (INC/MORE.INC)  INCLUDE(inc/more.inc) INCLUDE(missing.inc) INCLUDE(self.inc)",
+    "$INCLUDE(prog.h51) INCLUDE(inc/../inc/more.inc)",
+    "$INCLUDE(prog.prn) INCLUDE(prog.hex)",
+    "\tNOP",
+    "$INCLUDE(inc/more.inc) INCLUDE(last.inc) INCLUDE(inc/regs.inc)",
+    "\tDB\t2",
+)
 NO_END = lines("\tNOP", "\tNOP")
 END_CHANGES = lines("\tEND\tX", "X\tEQU\t8003H")
 PHASE = lines("\tORG\tX", "\tNOP", "X\tEQU\tY", "Y\tEQU\t10H", "\tEND")
@@ -231,6 +273,8 @@ SOURCES = {
     "instructions": INSTRUCTIONS, "directives": DIRECTIVES, "expressions": EXPRESSIONS,
     "errors": ERRORS, "reader": READER, "program": PROGRAM, "no_end": NO_END,
     "end_changes": END_CHANGES, "phase": PHASE, "extensions": EXTENSIONS, "included_end": INCLUDED_END,
+    "includes": INCLUDES,
+    "variants": VARIANTS,
 }
 
 
@@ -345,6 +389,21 @@ def lsp_seeds():
           b"Content-Length: -1\r\n\r\ncontent-length: 2\r\nX: y\r\n\r\n{}" + lsp_framed(b"") +
           b"Content-Length: 99")
     write("lsp_fuzzer", "output_fails", b"\x05" + b"\xff".join(session))
+
+    # Fault byte: bits 0..2 the fault (none, failed read, short read, failed
+    # write, full disk, failed create, failed commit, signal), bit 3 batch,
+    # bits 4..5 listing to 0/Z/X/Y, bit 6 no HEX; then the call, low first.
+    def fault(flags, call, source):
+        return bytes([flags]) + struct.pack("<H", call) + source
+
+    faults = [("none", 0, 0), ("read", 1, 9), ("short_read", 2, 4), ("write", 3, 2), ("disk", 4, 1),
+              ("create", 5, 2), ("commit", 6, 1), ("commit_hex", 6, 2), ("signal", 7, 30)]
+    for name, kind, call in faults:
+        write("fault_fuzzer", name, fault(kind | 8, call, PROGRAM))
+    write("fault_fuzzer", "includes_read", fault(1, 3, INCLUDES))
+    write("fault_fuzzer", "includes_signal_console", fault(7 | 0x20, 12, INCLUDES))
+    write("fault_fuzzer", "extensions_printer_short", fault(2 | 0x30, 2, EXTENSIONS))
+    write("fault_fuzzer", "phase_commit", fault(6, 1, PHASE))
 
 
 if __name__ == "__main__":

@@ -25,8 +25,6 @@
 #include "support/intel_hex.h"
 
 using trevanik::MemoryOs;
-using trevanik::RunAssembler;
-using trevanik::RunSettings;
 using namespace trevanik::fuzzing;
 
 namespace {
@@ -35,16 +33,6 @@ constexpr std::string_view kPass1 = "\r\nPASS # 1 - PRODUCING SYMBOL TABLE\r\n";
 constexpr std::string_view kPass2 = "PASS # 2 - PRODUCING [HEX] FILE\r\n";
 constexpr std::string_view kPass3 = "PASS # 3 - PRODUCING [PRN] FILE\r\n\n";
 constexpr std::string_view kNoEnd = "\r\nNo END operator found - Assembly aborted\r\n";
-
-// Files the source may include: a chip's registers, code that includes
-// more, one that includes itself, one that ends the source.
-const IncludeFiles kIncludeFiles = {
-    {"INC/REGS.INC", "$NOLIST\r\nP4\tDATA\t0C0H\r\nFLAG\tBIT\t20H.1\r\n$LIST\r\n"},
-    {"INC/CODE.INC", "\tMOV\tA,#P4\r\n$INCLUDE(more.inc)\r\n\tRET\r\n"},
-    {"INC/MORE.INC", "\tNOP\r\n\tMOV\tA,#UNDEF\r\n"},
-    {"SELF.INC", "\tDB\t1\r\n$INCLUDE(SELF.INC)\r\n"},
-    {"LAST.INC", "\tEND\r\n"},
-};
 
 }  // namespace
 
@@ -59,21 +47,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   MemoryOs os;
   os.AddFile(0, "PROG.H51", source);
-  for (const auto& [name, contents] : kIncludeFiles) os.AddFile(0, name, contents);
+  const IncludeFiles& includes = StandardIncludeFiles();
+  for (const auto& [name, contents] : includes) os.AddFile(0, name, contents);
   if ((options & 16) != 0) os.SetQuietPolls(255);  // no keys are pressed: the same output
-  int status;
-  if (batch) {
-    RunSettings settings;
-    settings.typedLine = typed;
-    status = RunAssembler(os, settings);
-  } else {
-    os.TypeKeys(typed + "\r");
-    status = RunAssembler(os);
-  }
+  if (!batch) os.TypeKeys(typed + "\r");
+  const int status = RunProgram(os, typed, batch);
 
   const bool withHex = hexLetter != 'Z';
-  const ObservedAssembly run = ObserveAssembly(source, kIncludeFiles);
-  CheckPasses(run, source);
+  const ObservedAssembly run = ObserveAssembly(source, includes);
+  CheckPasses(run, source, includes);
 
   Require(status == 0 || status == 1 || status == 2, "exit status outside 0..2", std::to_string(status));
   Require(status == ExpectedStatus(run), "wrong exit status",
@@ -81,19 +63,23 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   Require(os.OpenFiles() == 0, "a file was left open");
   Require(os.FileContents(0, "PROG.H51") == source, "the source was changed");
 
-  // The files on the drive: the source, and the outputs of passes that ended.
-  const bool hexKept = withHex && run.abortedInPass != 1 && run.abortedInPass != 2 &&
-                       (run.settled || run.abortedInPass == 3);
+  // The files on the drive: the source, and the outputs of a run that ended
+  // at END (the HEX file only when pass 2 settled); nothing made is left
+  // beside them.
+  Require(run.abortedInPass == 0 || run.abortedInPass == 1, "a later pass ran out of a source pass 1 read whole");
+  const bool hexKept = withHex && run.abortedInPass == 0 && run.settled;
   const bool prnKept = prnLetter == '0' && run.abortedInPass == 0;
   std::vector<std::string> names{"PROG.H51"};
-  for (const auto& [name, contents] : kIncludeFiles) {
+  for (const auto& [name, contents] : includes) {
     names.push_back(name);
     Require(os.FileContents(0, name) == contents, "an include file was changed", name);
   }
   if (hexKept) names.push_back("PROG.HEX");
   if (prnKept) names.push_back("PROG.PRN");
   std::sort(names.begin(), names.end());
-  Require(os.FileNames(0) == names, "the drive holds other files than expected");
+  std::string held;
+  for (const std::string& name : os.FileNames(0)) held += name + ' ';
+  Require(os.FileNames(0) == names, "the drive holds other files than expected", held);
 
   if (hexKept) {
     const std::string hex = *os.FileContents(0, "PROG.HEX");

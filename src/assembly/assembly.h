@@ -38,6 +38,9 @@ struct AssemblyJob {
   std::optional<FileHandle> hexFile;  // none: the runs of pass 2 write nothing
   ListingKind listing = ListingKind::kFaultyLines;
   FileHandle listingFile;             // for ListingKind::kFile
+  // Files no include may be besides the job's own outputs (a caller that
+  // writes those itself names them here).
+  std::vector<FileHandle> notIncludable;
   bool keepDiagnostics = false;       // the result keeps them (the observer sees them either way)
   bool keepSymbols = false;           // the result lists the symbols, with where they are defined
   bool keepReferences = false;        // and every place of the final pass that refers to them
@@ -125,12 +128,20 @@ class AssemblyObserver {
   virtual void Diagnosed(const Diagnostic&) {}
 };
 
+// How a run ended. The outputs are made beside their names and take their
+// places only when the run ends well (the listing first, the HEX file last
+// and only when pass 2 settled); a run that ends otherwise leaves the old
+// ones as they were, but for the cases named.
 enum class AssemblyEnd : std::uint8_t {
   kCompleted,         // every pass ended at END
-  kNoEnd,             // the source ran out before END: the outputs of that pass are deleted
-  kUnsettled,         // pass 2 never ended with the symbols it began with: the HEX file is deleted
-  kTerminatedByUser,  // Control-C, or a signal standing for it
-  kOutputFailure,     // an output file could not be written: it is deleted
+  kNoEnd,             // the source ran out before END
+  kUnsettled,         // pass 2 never ended with the symbols it began with: an old HEX file is deleted too
+  kTerminatedByUser,  // Control-C, or a signal standing for it (in pass 3 the HEX file of pass 2
+                      // takes its place, and so does a listing cut short while a line was written)
+  kOutputFailure,     // an output file could not be created, written or put in place
+  kReadFailure,       // a file could not be read
+  kFileChanged,       // a file changed during the run: an old HEX file is deleted too
+  kOutOfMemory,
 };
 
 struct AssemblyResult {
@@ -140,6 +151,9 @@ struct AssemblyResult {
   std::string sourceName;           // the root source as diagnostics name it
   FileHandle failedOutput;          // kOutputFailure: the file
   std::string failedOutputName;     // and its name on the host
+  std::optional<ReadFailure> readFailure;  // kReadFailure: the file, and why
+  std::string changedFile;          // kFileChanged: the file
+  bool printerFailed = false;       // the printer lost the listing: no HEX file was put in place
   std::optional<SystemClockValue> clock;  // read once, when a summary needed it
   std::vector<Diagnostic> diagnostics;    // when the job keeps them
   std::vector<std::string> files;         // every file read, by number: the source first

@@ -68,7 +68,8 @@ struct AssemblyContext {
   Emission emission;
   DirectiveState directives;
   SymbolTable symbols;
-  OutputFile output;                           // the file this pass writes
+  OutputFile hexFile;                          // made by each run of pass 2
+  OutputFile listingFile;                      // made by pass 3
   HexRecord hex;
   ListingState listing;
   std::optional<ListingTarget> listingTarget;  // pass 3, unless the listing is off

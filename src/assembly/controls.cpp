@@ -1,10 +1,10 @@
 // controls.cpp - what the controls of a '$' line do to the assembly
 #include "assembly/controls.h"
 
+#include <string>
+
 #include "assembly/assembly_context.h"
 #include "statement/control_line.h"
-
-#include <string>
 
 namespace trevanik {
 

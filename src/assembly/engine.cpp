@@ -1,6 +1,8 @@
 // engine.cpp - the passes of one assembly, the line loop and the ways a run ends
+#include <new>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -23,8 +25,10 @@ enum class PassEnd : std::uint8_t {
   kEndSeen,          // at its END line
   kSourceEnded,      // the source ran out first
   kStoppedByUser,    // Control-C while a listing line was written: the listing stays
-  kTerminatedByUser, // Control-C between lines: the pass's output file goes
+  kTerminatedByUser, // Control-C between lines, or a signal: the pass's output file goes
   kOutputFailure,    // its output file could not be created or written
+  kReadFailure,      // a file could not be read
+  kFileChanged,      // a file holds other than the run's first reading of it
 };
 
 void CloseSource(AssemblyContext& ctx) { CloseSources(ctx.source, ctx.os); }
@@ -92,10 +96,12 @@ SourceSite SiteOf(const AssemblyContext& ctx, LineSpan span) {
 // What a definition of the statement in hand makes its name.
 SymbolKind KindOf(const Statement& statement, const SymbolData& data) {
   switch (statement.instructionClass) {
-    case instruction_class::kEquate:
-      if (statement.baseOpcode == equate_kind::kBit) return SymbolKind::kBit;
-      if (statement.baseOpcode == equate_kind::kData) return SymbolKind::kData;
+    case instruction_class::kEquate: {
+      const std::string_view word = kMnemonicTable[statement.mnemonic].name;
+      if (word == "BIT") return SymbolKind::kBit;
+      if (word == "DATA") return SymbolKind::kData;
       return data.registerEquate ? SymbolKind::kRegister : SymbolKind::kEquate;
+    }
     case instruction_class::kSet: return SymbolKind::kSet;
     default: return SymbolKind::kLabel;
   }
@@ -163,7 +169,7 @@ void WriteLineOutput(AssemblyContext& ctx, const FinishedLine& line, AssemblyRes
                      AssemblyObserver* observer) {
   switch (ctx.pass.passNumber) {
     case 2:
-      if (!ctx.pass.silent) HexLineStep(line, ctx.hex, ctx.output);
+      if (!ctx.pass.silent) HexLineStep(line, ctx.hex, ctx.hexFile);
       break;
     case 3:
       if (ctx.listingTarget) {
@@ -172,7 +178,7 @@ void WriteLineOutput(AssemblyContext& ctx, const FinishedLine& line, AssemblyRes
           EndListing(*ctx.listingTarget, ctx.listing, ctx.symbols, ctx.errors.count, Clock(ctx));
         }
       } else if (ctx.errors.LineFaulty() && ctx.job.listing == ListingKind::kFaultyLines && !ctx.pass.silent) {
-        ListingTarget console(ListingTarget::Kind::kConsole, ctx.os, ctx.output);
+        ListingTarget console(ListingTarget::Kind::kConsole, ctx.os, ctx.listingFile);
         ShowFaultyLine(line, ctx.source.line, ctx.listing, console);
       }
       if (ctx.errors.LineFaulty()) Diagnose(ctx, result, observer);
@@ -181,71 +187,99 @@ void WriteLineOutput(AssemblyContext& ctx, const FinishedLine& line, AssemblyRes
   }
 }
 
-// The line in hand as pass 2 recorded it, its error recorded as the
-// statement would have (the reader has recorded its own already).
+// The line in hand as pass 2 recorded it, with the error it recorded (the
+// reader's own, when the line kept it, stands in the record).
 FinishedLine RepeatLine(AssemblyContext& ctx) {
   LineSpan span;
   std::string detail;
   const FinishedLine line = ctx.results.Next(span, detail);
-  if (line.letter != ErrorLetter::kNone) {
-    RecordError(ctx.errors, line.letter, span, detail);
-    ctx.errors.span = span;  // also when the reader's letter came first, as in pass 2
-    ctx.errors.detail = detail;
-  }
+  ctx.errors.ForgetLine();
+  if (line.letter != ErrorLetter::kNone) RecordError(ctx.errors, line.letter, span, detail);
   return line;
 }
 
-// Opens the source for a pass (a source that has gone away reads as empty,
-// and the pass then ends as a source without END).
-void OpenSource(AssemblyContext& ctx) {
+// Opens the source for a pass; one that has gone away cannot be read.
+bool OpenSource(AssemblyContext& ctx) {
   FileHandle& source = ctx.source.main.handle;
   source = ctx.job.source;
   source.record = 0;
   source.host = -1;
-  ctx.os.FileOpen(source);
+  if (ctx.os.FileOpen(source)) return true;
+  ctx.source.trouble.readFailure = ReadFailure{ctx.source.main.name, ctx.os.LastFileError()};
+  return false;
+}
+
+// The files the run makes, which no include may be.
+void NoteMadeFiles(AssemblyContext& ctx) {
+  const AssemblyJob& job = ctx.job;
+  ctx.source.madeFiles = job.notIncludable;
+  if (job.hexFile) ctx.source.madeFiles.push_back(*job.hexFile);
+  if (job.listing == ListingKind::kFile) ctx.source.madeFiles.push_back(job.listingFile);
+  ctx.source.printsToFile = job.listing == ListingKind::kPrinter;
 }
 
 // The per-pass reset, and the pass's output file; false when that cannot
-// be created.
+// be created. Each run of pass 2 makes the HEX file anew; the run before's
+// goes.
 bool StartPass(AssemblyContext& ctx) {
+  ctx.symbols.StartPass();
   ctx.errors.StartPass();
   ctx.emission.StartPass();
   ctx.directives.StartPass();
   ctx.hex.StartPass();
-  ctx.source.StartPass(ctx.pass.passNumber == 2);  // pass 3 checks the source against it
+  ctx.source.StartPass();
   ctx.listing.StartPass();
-  ctx.output.StartPass();
   ctx.listingTarget.reset();
 
   const AssemblyJob& job = ctx.job;
   if (ctx.pass.silent) return true;
-  if (ctx.pass.passNumber == 2 && job.hexFile && !ctx.output.Create(ctx.os, *job.hexFile)) return false;
-  if (ctx.pass.passNumber == 3 && job.listing == ListingKind::kFile && !ctx.output.Create(ctx.os, job.listingFile)) {
-    return false;
+  if (ctx.pass.passNumber == 2 && job.hexFile) {
+    ctx.hexFile.Discard();
+    if (!ctx.hexFile.Create(ctx.os, *job.hexFile)) return false;
   }
   if (ctx.pass.passNumber == 3) {
     switch (job.listing) {
-      case ListingKind::kFile: ctx.listingTarget.emplace(ListingTarget::Kind::kFile, ctx.os, ctx.output); break;
-      case ListingKind::kConsole: ctx.listingTarget.emplace(ListingTarget::Kind::kConsole, ctx.os, ctx.output); break;
-      case ListingKind::kPrinter: ctx.listingTarget.emplace(ListingTarget::Kind::kPrinter, ctx.os, ctx.output); break;
+      case ListingKind::kFile:
+        if (!ctx.listingFile.Create(ctx.os, job.listingFile)) return false;
+        ctx.listingTarget.emplace(ListingTarget::Kind::kFile, ctx.os, ctx.listingFile);
+        break;
+      case ListingKind::kConsole:
+        ctx.listingTarget.emplace(ListingTarget::Kind::kConsole, ctx.os, ctx.listingFile);
+        break;
+      case ListingKind::kPrinter:
+        ctx.listingTarget.emplace(ListingTarget::Kind::kPrinter, ctx.os, ctx.listingFile);
+        break;
       case ListingKind::kNone:
-      case ListingKind::kFaultyLines: break;
+      case ListingKind::kFaultyLines:
+        break;
     }
   }
   return true;
 }
 
-// How the line just finished ends the pass, if it does: kNone when not.
+// The output that failed, if one did.
+bool OutputFailed(const AssemblyContext& ctx) { return ctx.hexFile.Failed() || ctx.listingFile.Failed(); }
+
+// How the line just finished ends the pass, if it does: kPassGoesOn when
+// not. A signal ends every pass; the keyboard is looked at in passes 2 and
+// 3 when they are not silent.
 inline constexpr std::uint8_t kPassGoesOn = 0xFF;
 inline std::uint8_t PassEndAfter(AssemblyContext& ctx, const FinishedLine& line) {
-  if (ctx.output.Failed()) return static_cast<std::uint8_t>(PassEnd::kOutputFailure);
+  if (OutputFailed(ctx)) return static_cast<std::uint8_t>(PassEnd::kOutputFailure);
+  if (ctx.source.trouble.readFailure) return static_cast<std::uint8_t>(PassEnd::kReadFailure);
   if (ctx.listingTarget && ctx.listingTarget->StoppedByUser()) return static_cast<std::uint8_t>(PassEnd::kStoppedByUser);
-  if (ctx.pass.passNumber >= 2 && !ctx.pass.silent && ctx.os.KeyWaiting() && ctx.os.KeyRaw() == kControlC) {
+  if (ctx.source.trouble.signalled || ctx.os.SignalArrived() ||
+      (ctx.pass.passNumber >= 2 && !ctx.pass.silent && ctx.os.KeyWaiting() && ctx.os.KeyRaw() == kControlC)) {
     return static_cast<std::uint8_t>(PassEnd::kTerminatedByUser);
   }
-  if (line.end) return static_cast<std::uint8_t>(PassEnd::kEndSeen);  // END on the last line too
-  if (ctx.source.AtEnd()) return static_cast<std::uint8_t>(PassEnd::kSourceEnded);
-  return kPassGoesOn;
+  if (!line.end && !ctx.source.AtEnd()) return kPassGoesOn;
+  // The pass is over: every file it opened must hold what the run's first
+  // opening of it read.
+  FinishReadings(ctx.source, ctx.os);
+  if (ctx.source.trouble.readFailure) return static_cast<std::uint8_t>(PassEnd::kReadFailure);
+  if (ctx.source.trouble.signalled) return static_cast<std::uint8_t>(PassEnd::kTerminatedByUser);
+  if (ctx.source.changed) return static_cast<std::uint8_t>(PassEnd::kFileChanged);
+  return static_cast<std::uint8_t>(line.end ? PassEnd::kEndSeen : PassEnd::kSourceEnded);  // END on the last line too
 }
 
 PassEnd RunPass(AssemblyContext& ctx, std::uint8_t passNumber, AssemblyResult& result, AssemblyObserver* observer) {
@@ -263,9 +297,15 @@ PassEnd RunPass(AssemblyContext& ctx, std::uint8_t passNumber, AssemblyResult& r
     StartLine(ctx);
     const std::uint16_t startAddress = ctx.emission.locationCounter;
     // Repeated with the listing off and no one observing, the pass shows
-    // faulty lines only: it reads none after the last one.
+    // faulty lines only: it reads none after the last one (the end of the
+    // pass reads the rest of the file, to hold it against the first reading).
     if (!repeating || ctx.listingTarget || lineObserver != nullptr || ctx.results.FaultyLineAhead()) {
       ReadLine(ctx.source, ctx.os, ctx.errors);
+      if (ctx.source.trouble.Any()) {  // a failed read or a signal: the line is not assembled
+        const PassEnd end = ctx.source.trouble.readFailure ? PassEnd::kReadFailure : PassEnd::kTerminatedByUser;
+        if (observer != nullptr) observer->PassEnded(InfoOf(ctx), false, ctx.errors.count);
+        return end;
+      }
     } else {
       ctx.errors.StartLine();
     }
@@ -282,13 +322,13 @@ PassEnd RunPass(AssemblyContext& ctx, std::uint8_t passNumber, AssemblyResult& r
       const SourceFile& origin = ctx.source.LineFile();
       const LineBuffer& text = ctx.source.line;
       lineObserver->LineAssembled(AssembledLine{passNumber,
-                                            ctx.source.Origin(),
-                                            origin.name,
-                                            origin.lineNumber,
-                                            ctx.source.lineDepth == 0,
-                                            {reinterpret_cast<const char*>(text.chars.data()), text.length},
-                                            startAddress,
-                                            line});
+                                                ctx.source.Origin(),
+                                                origin.name,
+                                                origin.lineNumber,
+                                                ctx.source.lineDepth == 0,
+                                                {reinterpret_cast<const char*>(text.chars.data()), text.length},
+                                                startAddress,
+                                                line});
     }
     KeepLine(ctx, line);
     WriteLineOutput(ctx, line, result, observer);
@@ -301,19 +341,43 @@ PassEnd RunPass(AssemblyContext& ctx, std::uint8_t passNumber, AssemblyResult& r
 }
 
 // Pass 2 runs again until it ends with the symbol state it started with, so
-// that pass 3 assembles every line as the HEX file has it; at most this
-// many runs in all.
-constexpr int kMostPass2Runs = 16;
+// that pass 3 assembles every line as the HEX file has it. After this many
+// runs it goes on only while each run changes a symbol that no run changed
+// before (a chain of forward equates settles one link a run, and has as many
+// links at most as the program has names); a state that keeps changing the
+// same symbols never settles.
+constexpr int kRunsBeforeOnlyNewChangesCount = 16;
+
+// Marks in `changed` the symbols whose data differ from `start` in `end`
+// (a name added since counts too); answers whether one was not marked yet.
+bool MarkChanges(const std::vector<SymbolData>& start, const std::vector<SymbolData>& end,
+                 std::vector<bool>& changed) {
+  changed.resize(end.size());
+  bool first = false;
+  for (std::size_t i = 0; i < end.size(); ++i) {
+    if (i < start.size() && start[i] == end[i]) continue;
+    first = first || !changed[i];
+    changed[i] = true;
+  }
+  return first;
+}
+
+// Deletes a HEX file of the job's name: after a run whose HEX file could
+// not stand, an old one may not either.
+void DeleteHexFile(AssemblyContext& ctx) {
+  if (!ctx.job.hexFile) return;
+  FileHandle hex = *ctx.job.hexFile;
+  ctx.os.FileDelete(hex);
+}
 
 // Acts on how a pass ended; answers whether the run goes on. A source that
-// ran out before END deletes the pass's output, and the later passes run
-// silently, so that the lines read are assembled and reported all the same.
+// ran out before END ends the pass, and the later passes run silently, so
+// that the lines read are assembled and reported all the same.
 bool GoesOn(AssemblyContext& ctx, PassEnd end, AssemblyResult& result) {
   switch (end) {
     case PassEnd::kEndSeen:
       return true;
     case PassEnd::kSourceEnded:
-      ctx.output.Delete();  // only a source that went away between passes has one
       if (!ctx.pass.noEnd) {
         ctx.pass.noEnd = true;
         result.end = AssemblyEnd::kNoEnd;
@@ -321,36 +385,50 @@ bool GoesOn(AssemblyContext& ctx, PassEnd end, AssemblyResult& result) {
       }
       return true;
     case PassEnd::kStoppedByUser:
-      result.end = AssemblyEnd::kTerminatedByUser;
-      break;
     case PassEnd::kTerminatedByUser:
-      ctx.output.Delete();
+      // In pass 3 the HEX file of pass 2 takes its place, and so does the
+      // listing as far as written when the key came while a line was.
+      if (ctx.pass.passNumber == 3) {
+        ctx.hexFile.Commit();
+        if (end == PassEnd::kStoppedByUser) ctx.listingFile.Commit();
+      }
       result.end = AssemblyEnd::kTerminatedByUser;
       break;
-    case PassEnd::kOutputFailure:
-      result.failedOutput = ctx.output.Handle();
-      result.failedOutputName = ctx.os.HostFileName(ctx.output.Handle(), FilePlace::kOutput);
-      ctx.output.Delete();
+    case PassEnd::kOutputFailure: {
+      const OutputFile& failed = ctx.hexFile.Failed() ? ctx.hexFile : ctx.listingFile;
+      result.failedOutput = failed.Handle();
+      result.failedOutputName = ctx.os.HostFileName(failed.Handle(), FilePlace::kOutput);
       result.end = AssemblyEnd::kOutputFailure;
+      break;
+    }
+    case PassEnd::kReadFailure:
+      result.readFailure = ctx.source.trouble.readFailure;
+      result.end = AssemblyEnd::kReadFailure;
+      break;
+    case PassEnd::kFileChanged:
+      result.changedFile = *ctx.source.changed;
+      result.end = AssemblyEnd::kFileChanged;
+      DeleteHexFile(ctx);
       break;
   }
   result.endPass = ctx.pass.passNumber;
   return false;
 }
 
-// The runs of pass 2, until one ends with the symbol state it began with
-// (at most kMostPass2Runs). Answers whether the run goes on; `settled`
-// tells whether the symbols settled.
+// The runs of pass 2, until one ends with the symbol state it began with,
+// or no run changes a symbol that no run changed before. Answers whether
+// the run goes on; `settled` tells whether the symbols settled.
 bool RunPass2UntilSettled(AssemblyContext& ctx, AssemblyResult& result, AssemblyObserver* observer,
                           bool& settled) {
   settled = false;
   std::vector<SymbolData> start = ctx.symbols.State();
-  for (int run = 1; run <= kMostPass2Runs; ++run) {
+  std::vector<bool> changed;  // the symbols some run has changed
+  for (int run = 1;; ++run) {
     ctx.pass.run = run;
-    OpenSource(ctx);
+    if (!OpenSource(ctx)) return GoesOn(ctx, PassEnd::kReadFailure, result);
     ctx.results.Start(ctx.pass.linesRead, ctx.pass.bytesMade);
     const PassEnd end = RunPass(ctx, 2, result, observer);
-    ctx.results.Finish(ctx.source.main.taken, ctx.source.includesAsked);
+    ctx.results.Finish(ctx.source.includesAsked);
     CloseSource(ctx);
     if (!GoesOn(ctx, end, result)) return false;
     if (end == PassEnd::kSourceEnded) return true;  // nothing to settle
@@ -359,28 +437,23 @@ bool RunPass2UntilSettled(AssemblyContext& ctx, AssemblyResult& result, Assembly
       settled = true;
       return true;
     }
+    if (!MarkChanges(start, state, changed) && run >= kRunsBeforeOnlyNewChangesCount) return true;
     start = std::move(state);
   }
-  return true;
 }
 
-// Whether pass 3 may list the lines of pass 2 as recorded: pass 2 settled,
-// read the source alone, and the source, opened again, holds the records
-// pass 2 read. Reads them to see; the pass rewinds.
-bool Pass2StandsForPass3(AssemblyContext& ctx, bool settled) {
-  if (!settled || ctx.pass.noEnd || !ctx.results.Repeatable()) return false;
-  const RecordDigest& taken = ctx.results.SourceTaken();
-  return DigestOf(ctx.os, ctx.source.main.handle, taken.records) == taken;
-}
-
-// Passes 1 to 3; answers with how the last one ended it when the run ended early.
+// Passes 1 to 3, and the outputs put in place when they ended well.
 void RunPasses(AssemblyContext& ctx, AssemblyResult& result, AssemblyObserver* observer) {
   const AssemblyJob& job = ctx.job;
   ctx.source.main.handle = job.source;  // pass 1 reads it as the job hands it over
-  if (job.source.host < 0) OpenSource(ctx);
-  ctx.source.main.name = ctx.os.HostFileName(ctx.source.main.handle, FilePlace::kSource);
+  ctx.source.main.name = ctx.os.HostFileName(job.source, FilePlace::kSource);
   ctx.source.main.fileId = ctx.source.FileIdOf(ctx.source.main.name);
   result.sourceName = ctx.source.main.name;
+  NoteMadeFiles(ctx);
+  if (job.source.host < 0 && !OpenSource(ctx)) {
+    GoesOn(ctx, PassEnd::kReadFailure, result);
+    return;
+  }
 
   const PassEnd first = RunPass(ctx, 1, result, observer);
   CloseSource(ctx);
@@ -389,18 +462,35 @@ void RunPasses(AssemblyContext& ctx, AssemblyResult& result, AssemblyObserver* o
   bool settled = false;
   if (!RunPass2UntilSettled(ctx, result, observer, settled)) return;
 
+  // Pass 3 lists the lines as the last run of pass 2 recorded them when
+  // that run settled and read the source alone; it notes the references
+  // itself, so it assembles every line when they are kept.
   ctx.pass.passNumber = 3;
-  OpenSource(ctx);
-  // Pass 3 notes the references itself, so it assembles every line then.
-  ctx.pass.repeating = job.reusePass2 && !job.keepReferences && Pass2StandsForPass3(ctx, settled);
+  if (!OpenSource(ctx)) {
+    GoesOn(ctx, PassEnd::kReadFailure, result);
+    return;
+  }
+  ctx.pass.repeating = job.reusePass2 && !job.keepReferences && settled && !ctx.pass.noEnd &&
+                       ctx.results.Repeatable();
   const PassEnd last = RunPass(ctx, 3, result, observer);
   CloseSource(ctx);
   if (!GoesOn(ctx, last, result)) return;
-  if (!settled && !ctx.pass.noEnd) {
-    if (job.hexFile) {
-      FileHandle hex = *job.hexFile;
-      ctx.os.FileDelete(hex);  // a HEX file that differs from the listing may not stand
-    }
+  if (ctx.pass.noEnd) return;
+
+  // The printer's listing ends with the summary; then the outputs take the
+  // places of the old ones, the HEX file last and only when nothing failed:
+  // a run that fails leaves no new HEX file.
+  if (job.listing == ListingKind::kPrinter) {
+    ListingTarget printer(ListingTarget::Kind::kPrinter, ctx.os, ctx.listingFile);
+    PrintSummary(printer, ctx.errors.count, Clock(ctx));
+    result.printerFailed = ctx.os.PrinterFailed();
+  }
+  if (!ctx.listingFile.Commit() || (settled && !result.printerFailed && !ctx.hexFile.Commit())) {
+    GoesOn(ctx, PassEnd::kOutputFailure, result);
+    return;
+  }
+  if (!settled) {
+    DeleteHexFile(ctx);
     result.end = AssemblyEnd::kUnsettled;
   }
 }
@@ -410,14 +500,25 @@ void RunPasses(AssemblyContext& ctx, AssemblyResult& result, AssemblyObserver* o
 AssemblyResult Assemble(OsServices& os, const AssemblyJob& job, AssemblyObserver* observer) {
   AssemblyContext ctx(os, job);
   AssemblyResult result;
-  ctx.symbols.Reset();
-  RunPasses(ctx, result, observer);
+  try {
+    ctx.symbols.SetHashSeed(os.HashSeed());
+    ctx.symbols.Reset();
+    RunPasses(ctx, result, observer);
+  } catch (const std::bad_alloc&) {
+    // What the run holds goes first, so that the caller's messages find room.
+    ctx.results.Release();
+    ctx.symbols.Reset(SymbolTable::Chip::kNone);
+    result.end = AssemblyEnd::kOutOfMemory;
+    result.endPass = ctx.pass.passNumber;
+  }
   result.errorCount = ctx.errors.count;
   CloseSource(ctx);
-  ctx.output.CloseIfOpen();
+  // What was not committed goes: no output of a failed run is left.
+  ctx.hexFile.Discard();
+  ctx.listingFile.Discard();
   result.clock = ctx.clock;
   result.files = ctx.source.files;
-  if (job.keepSymbols) result.symbols = ReportSymbols(ctx);
+  if (job.keepSymbols && result.end != AssemblyEnd::kOutOfMemory) result.symbols = ReportSymbols(ctx);
   return result;
 }
 

@@ -7,16 +7,32 @@ void LineResults::Start(std::size_t lines, std::size_t bytes) {
   lines_.clear();
   bytes_.clear();
   faults_.clear();
-  lines_.reserve(lines);
-  bytes_.reserve(bytes);
-  source_ = RecordDigest{};
   includes_ = 0;
   finished_ = false;
+  overflowed_ = lines > kMostLineResults || bytes > kMostLineResultBytes;  // beyond the bound: none kept
+  if (overflowed_) {
+    Release();
+  } else {
+    lines_.reserve(lines);
+    bytes_.reserve(bytes);
+  }
   faultyEnd_ = 0;
   Rewind();
 }
 
+void LineResults::Release() {
+  lines_ = {};
+  bytes_ = {};
+  faults_ = {};
+  overflowed_ = true;
+}
+
 void LineResults::Add(const FinishedLine& line, LineSpan span, std::string_view detail) {
+  if (overflowed_) return;
+  if (lines_.size() == kMostLineResults || bytes_.size() + line.bytes.size() > kMostLineResultBytes) {
+    Release();
+    return;
+  }
   LineResult result;
   result.address = line.address;
   result.byteCount = static_cast<std::uint16_t>(line.bytes.size());
@@ -33,8 +49,7 @@ void LineResults::Add(const FinishedLine& line, LineSpan span, std::string_view 
   bytes_.insert(bytes_.end(), line.bytes.begin(), line.bytes.end());
 }
 
-void LineResults::Finish(const RecordDigest& source, std::uint32_t includes) {
-  source_ = source;
+void LineResults::Finish(std::uint32_t includes) {
   includes_ = includes;
   finished_ = true;
 }

@@ -19,8 +19,13 @@ void StartLine(AssemblyContext& ctx) {
 }
 
 void ProcessStatement(AssemblyContext& ctx) {
-  LineBuffer& line = ctx.source.line;
+  const LineBuffer& line = ctx.source.line;
   Statement& st = ctx.statement;
+  if (ctx.directives.Skipping() && SkipsLine(line, ctx.directives)) {
+    st.lineFlags |= line_flag::kNoStatement;  // listed without address or bytes
+    ctx.errors.ForgetLine();                   // a letter the reader recorded
+    return;
+  }
   if (IsControlLine(line)) {
     ProcessControlLine(ctx);
     return;
@@ -36,23 +41,17 @@ void ProcessStatement(AssemblyContext& ctx) {
     switch (st.instructionClass) {
       case instruction_class::kDw:
         ReadDwItems(line, st, ctx.emission, scope);
-        DispatchStatement(line, st, ctx.emission, ctx.directives, scope, pass);
+        DispatchStatement(st, ctx.emission, ctx.directives, scope, pass);
         break;
       case instruction_class::kDb:
         ReadDbItems(line, st, ctx.emission, scope);
-        DispatchStatement(line, st, ctx.emission, ctx.directives, scope, pass);
+        DispatchStatement(st, ctx.emission, ctx.directives, scope, pass);
         break;
       default:
-        // A pre-scan that finds its field malformed records S, and the
-        // statement still goes on to the operand step and its encoder.
-        if (st.instructionClass == instruction_class::kCjne) PreScanCjne(line, st, ctx.errors);
-        if (st.instructionClass == instruction_class::kMovc) PreScanMovc(line, st, ctx.errors);
-        if (st.instructionClass == instruction_class::kJmp) PreScanJmp(line, st, ctx.errors);
-        if (ParseOperands(line, st, scope)) DispatchStatement(line, st, ctx.emission, ctx.directives, scope, pass);
+        if (ParseOperands(line, st, scope)) DispatchStatement(st, ctx.emission, ctx.directives, scope, pass);
         break;
     }
   }
-  RestoreCut(line, st);  // the listing shows the line as it was read
 }
 
 FinishedLine FinishLine(const AssemblyContext& ctx) {

@@ -5,6 +5,8 @@
 #include <cstdint>
 
 #include "core/chars.h"
+#include "statement/control_line.h"
+#include "statement/keyword_tables.h"
 #include "statement/operands.h"
 #include "statement/statement_parser.h"
 
@@ -26,40 +28,24 @@ std::size_t ItemEnd(const LineBuffer& line, std::size_t start) {
   }
 }
 
-// Whether the statement has the operand form `key`; S when it has another.
-bool HasForm(Encoding& encoding, std::uint8_t key) {
-  if (encoding.statement.Key() == key) return true;
-  RecordError(encoding.errors, ErrorLetter::kSyntax);
-  return false;
-}
-
 // The value of one expression item from `start` up to the next ',' ';' or
 // CR outside quotes (left in `end`), or 0 with S when it is empty, cannot
-// be parsed, or is no value at all: a register, a register equate, an '@'
-// form, C, AB or DPTR. A comma ending the item is cut for the operand step
-// and written back.
-std::uint16_t ReadExpressionItem(LineBuffer& line, Statement& statement, const ExpressionScope& scope,
-                                 std::size_t start, std::size_t& end) {
-  auto& text = line.chars;
+// be parsed, or is no number at all: a register or register equate, an '@',
+// '#' or '/' form, C, AB or DPTR.
+std::uint16_t ReadExpressionItem(const LineBuffer& line, const ExpressionScope& scope, std::size_t start,
+                                 std::size_t& end) {
   end = ItemEnd(line, start);
-  statement.ClearOperands();
   if (end == start) {  // empty item
     RecordError(scope.errors, ErrorLetter::kSyntax);
     return 0;
   }
-  const bool cut = text[end] == ',';
-  if (cut) text[end] = kCarriageReturn;
-  statement.parsePosition = start;
-  const bool parsed = ParseOperands(line, statement, scope);
-  if (cut) text[end] = ',';
-  if (!parsed) return 0;
-  const bool value = statement.firstOperandCode == operand_code::kExpression &&
-                     !statement.Flag(line_flag::kFirstIndirect) && !statement.firstFromRegisterEquate;
-  if (!value) {
+  Operand item;
+  if (!ParseOperandIn(line, start, end, scope, item)) return 0;
+  if (!item.IsValue()) {
     RecordError(scope.errors, ErrorLetter::kSyntax);
     return 0;
   }
-  return statement.firstOperandValue;
+  return item.value;
 }
 
 // Where a quoted text starting with the quote at `start` closes, or the CR
@@ -91,8 +77,8 @@ void EmitString(const LineBuffer& line, Emission& emission, std::size_t start, s
 // items -> item {',' item} ; shared by DB (one byte per expression, quoted
 // texts byte by byte) and DW (two bytes each, high byte first; a quoted text
 // alone keeps its text order, low byte first)
-void ReadItems(LineBuffer& line, Statement& statement, Emission& emission, const ExpressionScope& scope,
-               bool words) {
+void ReadItems(const LineBuffer& line, const Statement& statement, Emission& emission,
+               const ExpressionScope& scope, bool words) {
   ErrorState& errors = scope.errors;
   std::size_t p = SkipBlanks(line, statement.parsePosition);
   if (line.chars[p] == kCarriageReturn) return;  // no operand
@@ -116,9 +102,9 @@ void ReadItems(LineBuffer& line, Statement& statement, Emission& emission, const
       if (quotedText && !words) EmitString(line, emission, p, close);
     }
     if (words || !quotedText) {
-      const std::uint16_t value = ReadExpressionItem(line, statement, scope, p, end);
+      const std::uint16_t value = ReadExpressionItem(line, scope, p, end);
       if (!words) {
-        EmitByte(emission, CheckByte(value, errors));
+        EmitByte(emission, CheckByte(value, errors, {p, end}));
       } else if (quotedText) {  // the characters in text order
         EmitByte(emission, static_cast<std::uint8_t>(value & 0xFF));
         EmitByte(emission, static_cast<std::uint8_t>(value >> 8));
@@ -129,16 +115,38 @@ void ReadItems(LineBuffer& line, Statement& statement, Emission& emission, const
     if (line.chars[end] != ',') break;  // ';' or the end of the line
     p = SkipBlanks(line, end + 1);
   }
-  statement.ClearOperands();
 }
 
 }  // namespace
 
+bool SkipsLine(const LineBuffer& line, DirectiveState& directives) {
+  if (IsControlLine(line)) return true;
+  Statement words;
+  words.StartLine();
+  ErrorState unheard;  // a skipped line is not assembled: nothing on it is wrong
+  if (!ReadLabelField(line, words, unheard) || !ReadMnemonicField(line, words, unheard)) return true;
+  const bool inner = directives.openBlocks != directives.skipFrom;  // a block inside the skipped branch
+  switch (words.instructionClass) {
+    case instruction_class::kIf:
+      ++directives.openBlocks;
+      return true;
+    case instruction_class::kElse:
+      return inner;
+    case instruction_class::kEndif:
+      if (!inner) return false;
+      --directives.openBlocks;
+      return true;
+    case instruction_class::kEnd:
+      return false;  // the source ends here, skipped or not
+    default:
+      return true;
+  }
+}
+
 // ORG expression
 void HandleOrg(Encoding& encoding) {
-  if (!HasForm(encoding, pattern_key::kExpression)) return;
-  const std::uint16_t origin = encoding.statement.firstOperandValue;
-  encoding.emission.locationCounter = origin;
+  const std::uint16_t origin = encoding.statement.operands[0].value;
+  encoding.emission.SetOrigin(origin);
   encoding.emission.lineAddress = origin;
   encoding.directives.recordBreak = true;
 }
@@ -148,38 +156,39 @@ void HandleOrg(Encoding& encoding) {
 // the same)
 void HandleEnd(Encoding& encoding) {
   if (encoding.directives.openBlocks != 0) RecordError(encoding.errors, ErrorLetter::kSyntax);
-  const std::uint16_t start = encoding.statement.firstOperandValue;
+  const std::uint16_t start = encoding.statement.operands[0].value;
   encoding.directives.endAddress = start;
   encoding.emission.lineAddress = start;
   encoding.directives.endProcessed = true;
 }
 
 // DS expression - the counter moves, nothing is emitted; V when the space
-// runs beyond the top of memory
+// runs beyond the top of memory (the counter stops there)
 void HandleDs(Encoding& encoding) {
   Emission& emission = encoding.emission;
-  const std::uint16_t size = encoding.statement.firstOperandValue;
-  if (RunsOffTheTop(emission.locationCounter, size)) RecordValueError(encoding.errors, ErrorLetter::kValue, {}, size);
-  emission.locationCounter = static_cast<std::uint16_t>(emission.locationCounter + size);
+  const std::size_t size = encoding.statement.operands[0].value;
+  const std::size_t room = emission.RoomToTop();
+  if (size > room) {
+    RecordValueError(encoding.errors, ErrorLetter::kValue, encoding.statement.operands[0].span,
+                     static_cast<std::uint16_t>(size));
+  }
+  emission.Advance(size < room ? size : room);
   encoding.directives.recordBreak = true;
 }
 
-// IF expression - opens a block, skipped while the value is 0
+// IF expression - opens a block, skipped while the value is 0 (an IF in a
+// skipped branch is counted by SkipsLine)
 void HandleIf(Encoding& encoding) {
   DirectiveState& d = encoding.directives;
   ++d.openBlocks;
-  if (!d.Skipping() && encoding.statement.firstOperandValue == 0) d.skipFrom = d.openBlocks;
+  if (encoding.statement.operands[0].value == 0) d.skipFrom = d.openBlocks;
 }
 
 // ELSE - the other branch of the innermost open block; S without one
 void HandleElse(Encoding& encoding) {
   DirectiveState& d = encoding.directives;
   if (d.openBlocks == 0) return RecordError(encoding.errors, ErrorLetter::kSyntax);
-  if (!d.Skipping()) {
-    d.skipFrom = d.openBlocks;
-  } else if (d.skipFrom == d.openBlocks) {
-    d.skipFrom = 0;
-  }  // else inside a skipped block: all its branches stay skipped
+  d.skipFrom = d.Skipping() ? 0 : d.openBlocks;
 }
 
 // ENDIF - closes the innermost open block; S without one
@@ -191,12 +200,14 @@ void HandleEndif(Encoding& encoding) {
 }
 
 // DB item {',' item} - strings and bytes
-void ReadDbItems(LineBuffer& line, Statement& statement, Emission& emission, const ExpressionScope& scope) {
+void ReadDbItems(const LineBuffer& line, const Statement& statement, Emission& emission,
+                 const ExpressionScope& scope) {
   ReadItems(line, statement, emission, scope, false);
 }
 
 // DW item {',' item} - words, high byte first unless quoted
-void ReadDwItems(LineBuffer& line, Statement& statement, Emission& emission, const ExpressionScope& scope) {
+void ReadDwItems(const LineBuffer& line, const Statement& statement, Emission& emission,
+                 const ExpressionScope& scope) {
   ReadItems(line, statement, emission, scope, true);
 }
 

@@ -41,6 +41,13 @@ struct DirectiveState {
   }
 };
 
+// While a branch is skipped: whether the line in hand lies in it and so has
+// no effect at all (no bytes, no definition, no error). Only the mnemonic
+// field is read: an IF opens a block inside the skipped one (skipped in all
+// its branches), and that block's ELSE and ENDIF are counted here; the ELSE
+// or ENDIF of the skipped block itself, and END, are statements as always.
+bool SkipsLine(const LineBuffer& line, DirectiveState& directives);
+
 // ORG expression: called by the dispatch before the label step.
 void HandleOrg(Encoding& encoding);
 
@@ -53,7 +60,9 @@ void HandleElse(Encoding& encoding);   // ELSE
 
 // Item readers, run from ParsePosition before the dispatch; they emit the
 // line's bytes and leave the operand record clear.
-void ReadDbItems(LineBuffer& line, Statement& statement, Emission& emission, const ExpressionScope& scope);
-void ReadDwItems(LineBuffer& line, Statement& statement, Emission& emission, const ExpressionScope& scope);
+void ReadDbItems(const LineBuffer& line, const Statement& statement, Emission& emission,
+                 const ExpressionScope& scope);
+void ReadDwItems(const LineBuffer& line, const Statement& statement, Emission& emission,
+                 const ExpressionScope& scope);
 
 }  // namespace trevanik

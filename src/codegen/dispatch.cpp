@@ -1,8 +1,7 @@
-// dispatch.cpp - completing a classified statement: register equates, its label, its encoder
+// dispatch.cpp - completing a classified statement: its class pattern row, its label, its encoder
 #include "codegen/dispatch.h"
 
 #include "codegen/class_pattern_table.h"
-#include "codegen/encoders.h"
 #include "statement/keyword_tables.h"
 #include "symbols/symbol_definition.h"
 
@@ -10,39 +9,12 @@ namespace trevanik {
 
 namespace {
 
-// An expression operand whose value stands for a register becomes it.
-void ConvertOperand(std::uint8_t& code, std::uint16_t value, bool fromRegisterEquate) {
-  if (StandsForRegister(value, fromRegisterEquate)) {
-    code = static_cast<std::uint8_t>(operand_code::kRegister | (value & 0xFF));
-  }
-}
-
 DefinitionKind KindOf(std::uint8_t instructionClass) {
   switch (instructionClass) {
     case instruction_class::kEquate: return DefinitionKind::kEquate;
     case instruction_class::kSet: return DefinitionKind::kSet;
     case instruction_class::kDb: return DefinitionKind::kDbLabel;
     default: return DefinitionKind::kLabel;
-  }
-}
-
-// Turns expression operands that hold a register equate's value back into
-// R0..R7, for the keys where a register may stand.
-void ConvertRegisterEquates(Statement& statement) {
-  switch (statement.Key()) {
-    case pattern_key::kAExpression:
-      ConvertOperand(statement.secondOperandCode, statement.secondOperandValue, statement.secondFromRegisterEquate);
-      break;
-    case pattern_key::kExpression:
-    case pattern_key::kExpressionA:
-      ConvertOperand(statement.firstOperandCode, statement.firstOperandValue, statement.firstFromRegisterEquate);
-      break;
-    case pattern_key::kExpressions:
-      ConvertOperand(statement.firstOperandCode, statement.firstOperandValue, statement.firstFromRegisterEquate);
-      ConvertOperand(statement.secondOperandCode, statement.secondOperandValue, statement.secondFromRegisterEquate);
-      break;
-    default:
-      break;
   }
 }
 
@@ -55,56 +27,75 @@ bool CheckReservedWord(const Statement& statement, ErrorState& errors) {
   return reserved;
 }
 
-// Gives the statement's label its value and defines it for the pass.
-void DefineLabel(const Statement& statement, Emission& emission, SymbolTable& symbols, ErrorState& errors,
-                 std::uint8_t pass) {
+// What a statement's operands are about: from the first to the last.
+LineSpan OperandsSpan(const Statement& statement) {
+  LineSpan span;
+  for (const Operand& operand : statement.operands) {
+    if (operand.kind == OperandKind::kNone) break;
+    if (!span.Named()) span.begin = operand.span.begin;
+    span.end = operand.span.end;
+  }
+  return span;
+}
+
+// Gives the statement's label its value and defines it for the pass. An
+// equate without a row of its own (an operand form it does not take) is S
+// and still defines its name, with the operand's value.
+void DefineLabel(const Statement& statement, const PatternEntry* row, Emission& emission, SymbolTable& symbols,
+                 ErrorState& errors, std::uint8_t pass) {
   const DefinitionKind kind = KindOf(statement.instructionClass);
-  const bool equate = kind == DefinitionKind::kEquate;
-  const std::uint8_t key = statement.Key();
+  const bool equate = kind == DefinitionKind::kEquate || kind == DefinitionKind::kSet;
+  const Operand& operand = statement.operands[0];
 
   std::uint16_t value = emission.locationCounter;
   bool registerEquate = false;
-  if (equate || kind == DefinitionKind::kSet) {
-    if (equate && (key & 0x7F) == pattern_key::kRegister) {  // NAME EQU Rn
-      value = RegisterEquateValue(RegisterNumber(statement.firstOperandCode));
+  if (equate) {
+    value = operand.value;
+    if (row == nullptr) {
+      RecordError(errors, ErrorLetter::kSyntax, OperandsSpan(statement));
+    } else if (row->forms[0] == OperandForm::kRn) {  // NAME EQU Rn
+      value = RegisterEquateValue(operand.registerNumber);
       registerEquate = true;
-    } else {
-      value = statement.firstOperandValue;
-      if (key != pattern_key::kExpression) RecordError(errors, ErrorLetter::kSyntax);
     }
     emission.lineAddress = value;
   }
 
   if (statement.labelName.length == 0) {
-    if (equate || kind == DefinitionKind::kSet) RecordError(errors, ErrorLetter::kSyntax);  // an equate needs a name
+    if (equate) RecordError(errors, ErrorLetter::kSyntax);  // an equate needs a name
     return;
   }
   if (CheckReservedWord(statement, errors)) return;
+  if (!equate && emission.atTop) {  // no address is there
+    RecordError(errors, ErrorLetter::kValue, statement.labelSpan, "beyond FFFFH");
+  }
   DefineSymbol(symbols, errors, pass, statement.labelName, kind, value, registerEquate, statement.labelSpan);
 }
 
 }  // namespace
 
-void DispatchStatement(LineBuffer& line, Statement& statement, Emission& emission, DirectiveState& directives,
+void DispatchStatement(Statement& statement, Emission& emission, DirectiveState& directives,
                        const ExpressionScope& scope, std::uint8_t pass) {
-  ConvertRegisterEquates(statement);
+  const PatternEntry* row = FindPattern(statement.mnemonic, statement.operands);
   Encoding encoding{statement, emission, directives, scope.errors};
+  if (row != nullptr) {
+    encoding.forms = row->forms;
+    encoding.opcode = row->opcode;
+  }
   if (statement.instructionClass == instruction_class::kOrg) {
-    HandleOrg(encoding);  // no label, no advance: ORG sets the counter itself
+    // No label, no advance: ORG sets the counter itself.
+    if (row == nullptr) {
+      RecordError(scope.errors, ErrorLetter::kSyntax, OperandsSpan(statement));
+    } else {
+      HandleOrg(encoding);
+    }
     return;
   }
-  DefineLabel(statement, emission, scope.symbols, scope.errors, pass);
-  const PatternEntry* row = FindPattern(statement.instructionClass, statement.Key());
+  DefineLabel(statement, row, emission, scope.symbols, scope.errors, pass);
   if (row == nullptr) {
-    RecordError(scope.errors, ErrorLetter::kSyntax);
+    RecordError(scope.errors, ErrorLetter::kSyntax, OperandsSpan(statement));
   } else if (row->encoder != nullptr) {
     row->encoder(encoding);
   }
-  // CJNE: the encoder has emitted the first two bytes; the target follows.
-  if (statement.instructionClass == instruction_class::kCjne && emission.code.count == 2) {
-    EncodeCompareTarget(line, statement, emission, scope);
-  }
-  if (directives.Skipping()) emission.code.Clear();  // conditional assembly off: no bytes
   AdvanceLocation(emission, scope.errors);
 }
 

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <bitset>
+#include <cstddef>
 #include <cstdint>
 
 #include "core/error_letter.h"
@@ -15,12 +16,27 @@ namespace trevanik {
 struct Emission {
   LineCode code;
   std::uint16_t locationCounter = 0;  // address of the next statement
+  bool atTop = false;                 // the counter has reached 10000H: it reads 0000H and stays
   std::uint16_t lineAddress = 0;      // address shown for the line
   std::bitset<0x10000> filled;        // addresses that received a byte in this pass
 
   void StartPass() {
     locationCounter = 0;
+    atTop = false;
     filled.reset();
+  }
+  // ORG: the counter stands at `origin`.
+  void SetOrigin(std::uint16_t origin) {
+    locationCounter = origin;
+    atTop = false;
+  }
+  // Room below 10000H, the top of memory, from the counter on.
+  std::size_t RoomToTop() const { return atTop ? 0 : 0x10000 - std::size_t{locationCounter}; }
+  // Moves the counter on by `size` bytes that fit below the top; it stops
+  // at the top, where it reads 0000H.
+  void Advance(std::size_t size) {
+    if (!atTop && size == RoomToTop()) atTop = true;
+    locationCounter = static_cast<std::uint16_t>(locationCounter + size);
   }
   void StartLine() {
     code.Clear();
@@ -32,17 +48,17 @@ struct Emission {
 void EmitByte(Emission& emission, std::uint8_t byte);
 // The high byte, then the low byte.
 void EmitWord(Emission& emission, std::uint16_t word);
-// Records V unless the high byte is 00H or FFH; yields the low byte.
-std::uint8_t CheckByte(std::uint16_t value, ErrorState& errors);
-// Low byte of target - (LocationCounter + length); R when outside -128..127.
+// Records V (about `where`) unless the high byte is 00H or FFH; yields the
+// low byte.
+std::uint8_t CheckByte(std::uint16_t value, ErrorState& errors, LineSpan where = {});
+// Low byte of target - (LocationCounter + length); R (about `where`) when
+// outside -128..127.
 std::uint8_t RelativeOffset(const Emission& emission, std::uint16_t target, std::uint16_t length,
-                            ErrorState& errors);
-// Whether `size` bytes from `address` run beyond FFFFH, the top of memory.
-constexpr bool RunsOffTheTop(std::uint16_t address, std::size_t size) { return address + size > 0x10000; }
+                            ErrorState& errors, LineSpan where = {});
 // LocationCounter += the line's byte count, once per statement, the bytes'
-// addresses marked filled. V when the bytes run beyond the top of memory
-// (the counter wraps); D when one falls on an address filled before in the
-// pass. The bytes stay either way.
+// addresses marked filled. The bytes that would lie at 10000H or above are
+// dropped with V (none is placed at 0000H by a wrap: the counter stops at
+// the top); D when a byte falls on an address filled before in the pass.
 void AdvanceLocation(Emission& emission, ErrorState& errors);
 
 }  // namespace trevanik

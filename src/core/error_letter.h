@@ -82,6 +82,7 @@ constexpr const ErrorLetterEntry& EntryOf(ErrorLetter code) {
 constexpr char LetterOf(ErrorLetter code) { return EntryOf(code).letter; }
 constexpr std::string_view MessageOf(ErrorLetter code) { return EntryOf(code).message; }
 
+// The error letter of the current line and the faulty lines of the pass.
 // Positions [begin, end) in the line (begin == end: the point before
 // `begin`); a span made with no positions names nothing narrower than the
 // statement.
@@ -93,7 +94,6 @@ struct LineSpan {
   bool Named() const { return begin != kUnnamed; }
 };
 
-// The error letter of the current line and the faulty lines of the pass.
 struct ErrorState {
   ErrorLetter letter = ErrorLetter::kNone;  // the first error of the line wins
   std::uint32_t count = 0;                  // lines of this pass with a letter
@@ -105,6 +105,13 @@ struct ErrorState {
     letter = ErrorLetter::kNone;
     span = LineSpan{};
     detail.clear();
+  }
+  // The line is none of the pass's concern after all (a skipped line): its
+  // letter, if it has one, is no longer recorded or counted.
+  void ForgetLine() {
+    if (letter == ErrorLetter::kNone) return;
+    StartLine();
+    --count;
   }
   bool LineFaulty() const { return letter != ErrorLetter::kNone; }
 };

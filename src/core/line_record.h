@@ -21,9 +21,12 @@ struct LineCode {
   std::size_t count = 0;
 
   // Empties the line; the cells used last time go back to 0.
-  void Clear() {
-    std::fill_n(bytes.begin(), count, 0);
-    count = 0;
+  void Clear() { Truncate(0); }
+  // Keeps the first `kept` bytes; the cells after them go back to 0.
+  void Truncate(std::size_t kept) {
+    if (kept >= count) return;
+    std::fill_n(bytes.begin() + static_cast<std::ptrdiff_t>(kept), count - kept, 0);
+    count = kept;
   }
   std::span<const std::uint8_t> View() const { return {bytes.data(), count}; }
 };

@@ -1,6 +1,8 @@
 // command_line.cpp - the command line: interactive use, batch use, --lsp, --help and --version
 #include "driver/command_line.h"
 
+#include <algorithm>
+#include <new>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -67,15 +69,17 @@ constexpr std::string_view kDescription =
     "                     summary shows this moment (in UTC), not the clock\n"
     "\n"
     "The printer is the file PRINTER.TXT in the current directory (appended to).\n"
+    "Each output file is written beside its name and takes its place whole\n"
+    "when the run ends well; a run that fails leaves the old ones as they were.\n"
     "\n"
     "Exit status:\n"
     "  0  no faulty lines\n"
     "  1  faulty lines\n"
-    "  2  the run ended early: bad name, no source file, no END, Control-C,\n"
-    "     output file not writable, missing directory, phase errors that do\n"
-    "     not settle, a usage error, or the printer lost the listing\n"
+    "  2  the run ended early: bad name, no source file, no END, Control-C or a\n"
+    "     signal, output file not writable, a file not readable or changed\n"
+    "     during the run, out of memory, missing directory, phase errors that\n"
+    "     do not settle, a usage error, or the printer lost the listing\n"
     "  With --lsp: 0 when the server ended after shutdown, 1 when without.\n";
-
 
 struct Arguments {
   std::vector<std::string> directories;  // -C, in order
@@ -136,9 +140,38 @@ std::optional<std::string> SplitSourcePath(const std::string& path, SourcePath& 
   return std::nullopt;
 }
 
-}  // namespace
+// Whether a name holds a control character (codes below 20H, and 7FH).
+bool HoldsControlCharacter(std::string_view name) {
+  return std::any_of(name.begin(), name.end(), [](char c) {
+    const auto code = static_cast<std::uint8_t>(c);
+    return code < 0x20 || code == 0x7F;
+  });
+}
 
-int RunCommandLine(int argc, char** argv, LanguageServerEntry languageServer) {
+// A name as a message shows it: control characters as \n, \t, \r or \xHH.
+std::string Shown(std::string_view name) {
+  static constexpr char kDigits[] = "0123456789ABCDEF";
+  std::string shown;
+  for (const char c : name) {
+    const auto code = static_cast<std::uint8_t>(c);
+    if (c == '\n') {
+      shown += "\\n";
+    } else if (c == '\t') {
+      shown += "\\t";
+    } else if (c == '\r') {
+      shown += "\\r";
+    } else if (code < 0x20 || code == 0x7F) {
+      shown += "\\x";
+      shown += kDigits[code >> 4];
+      shown += kDigits[code & 0x0F];
+    } else {
+      shown += c;
+    }
+  }
+  return shown;
+}
+
+int RunArguments(int argc, char** argv, LanguageServerEntry languageServer) {
   Arguments arguments;
   bool optionsEnded = false;
   for (int i = 1; i < argc; ++i) {
@@ -191,6 +224,9 @@ int RunCommandLine(int argc, char** argv, LanguageServerEntry languageServer) {
                       " needs a source name");
   }
   if (arguments.outputDirectory && arguments.outputDirectory->empty()) return UsageError("-o needs a directory");
+  if (arguments.name && HoldsControlCharacter(*arguments.name)) {
+    return FatalError("bad file name " + Shown(*arguments.name) + ": a control character in the name");
+  }
 
   for (const std::string& directory : arguments.directories) {
     if (!PosixOs::ChangeDirectory(directory)) return FatalError("cannot change to directory " + directory);
@@ -217,6 +253,19 @@ int RunCommandLine(int argc, char** argv, LanguageServerEntry languageServer) {
   }
   PosixOs os(arguments.name ? PosixOs::Mode::kBatch : PosixOs::Mode::kInteractive, places);
   return RunAssembler(os, settings);
+}
+
+}  // namespace
+
+// Memory that runs out where the run does not catch it (a host whose files
+// are discarded as it goes) ends the program as in a run.
+int RunCommandLine(int argc, char** argv, LanguageServerEntry languageServer) {
+  PosixOs::OpenStandardDescriptors();
+  try {
+    return RunArguments(argc, argv, languageServer);
+  } catch (const std::bad_alloc&) {
+    return FatalError("out of memory");
+  }
 }
 
 }  // namespace trevanik

@@ -84,6 +84,15 @@ AssemblyJob JobOf(const DriverContext& ctx) {
   return job;
 }
 
+// An end after which no HEX file stands, not even one from before: the
+// messages say so when the run was to make one.
+void ReportWithoutHex(DriverContext& ctx, const std::string& shown, std::string_view file,
+                      const std::string& reported) {
+  const std::string deleted = ctx.options.hexDestination != kNoFile ? " - HEX file deleted" : "";
+  ctx.os.ConsoleText("\r\n" + shown + deleted + "\r\n");
+  ReportFatal(ctx, file, reported + deleted);
+}
+
 // The console texts of a run that ended early; answers the exit status.
 int ReportEarlyEnd(DriverContext& ctx, const AssemblyResult& result) {
   switch (result.end) {
@@ -100,6 +109,18 @@ int ReportEarlyEnd(DriverContext& ctx, const AssemblyResult& result) {
       ctx.os.ConsoleText("\r\nCANNOT WRITE " + DisplayName(result.failedOutput) + " - Assembly aborted\r\n");
       ReportFatal(ctx, {}, "cannot write " + result.failedOutputName);
       break;
+    case AssemblyEnd::kReadFailure:
+      ctx.os.ConsoleText("\r\nCANNOT READ " + result.readFailure->file + " - Assembly aborted\r\n");
+      ReportFatal(ctx, {}, "cannot read " + result.readFailure->file + ": " + result.readFailure->reason);
+      break;
+    case AssemblyEnd::kFileChanged:
+      ReportWithoutHex(ctx, "FILE CHANGED DURING ASSEMBLY: " + result.changedFile, result.changedFile,
+                       "changed during the assembly");
+      break;
+    case AssemblyEnd::kOutOfMemory:
+      ctx.os.ConsoleText("\r\nOUT OF MEMORY - Assembly aborted\r\n");
+      ReportFatal(ctx, {}, "out of memory");
+      break;
     case AssemblyEnd::kCompleted:
     case AssemblyEnd::kUnsettled:
       break;
@@ -107,31 +128,18 @@ int ReportEarlyEnd(DriverContext& ctx, const AssemblyResult& result) {
   return kExitAborted;
 }
 
-// After the summary of a run whose pass 2 did not settle: the HEX file that
-// differed from the listing has been deleted.
-int ReportUnsettled(DriverContext& ctx, const AssemblyResult& result) {
-  if (ctx.options.hexDestination != kNoFile) {
-    ctx.os.ConsoleText("\r\nPHASE ERRORS DO NOT SETTLE - HEX file deleted\r\n");
-    ReportFatal(ctx, result.sourceName, "phase errors do not settle - HEX file deleted");
-  } else {
-    ctx.os.ConsoleText("\r\nPHASE ERRORS DO NOT SETTLE\r\n");
-    ReportFatal(ctx, result.sourceName, "phase errors do not settle");
-  }
-  return kExitAborted;
-}
-
-// The summaries of a run whose passes ended: on the printer when the
-// listing went there, and on the console.
+// The summary on the console (the printer's listing holds its own), and
+// after that of a run whose pass 2 did not settle, the message: no HEX file
+// stands, as it would differ from the listing.
 int ReportCompleted(DriverContext& ctx, AssemblyResult& result) {
   if (!result.clock) result.clock = ctx.os.SystemClock();
   OutputFile noFile;
-  if (ctx.options.prnDestination == kToPrinter) {
-    ListingTarget printer(ListingTarget::Kind::kPrinter, ctx.os, noFile);
-    PrintSummary(printer, result.errorCount, *result.clock);
-  }
   ListingTarget console(ListingTarget::Kind::kConsole, ctx.os, noFile);
   PrintSummary(console, result.errorCount, *result.clock);
-  if (result.end == AssemblyEnd::kUnsettled) return ReportUnsettled(ctx, result);
+  if (result.end == AssemblyEnd::kUnsettled) {
+    ReportWithoutHex(ctx, "PHASE ERRORS DO NOT SETTLE", result.sourceName, "phase errors do not settle");
+    return kExitAborted;
+  }
   return result.errorCount == 0 ? kExitClean : kExitFaulty;
 }
 

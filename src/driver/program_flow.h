@@ -8,6 +8,7 @@
 
 #include "driver/dialogue.h"
 #include "os/os_services.h"
+#include "source/source_reader.h"
 
 namespace trevanik {
 

@@ -29,10 +29,10 @@ class Evaluator {
     return std::nullopt;
   }
   LineSpan Whole() const { return {start_, end_}; }
-  bool PushOperator(std::uint8_t code);
   std::string_view TextOf(LineSpan span) const {
     return {reinterpret_cast<const char*>(line_.chars.data()) + span.begin, span.end - span.begin};
   }
+  bool PushOperator(std::uint8_t code);
   bool CloseBracket();
   // Applies the stacked operators down to the first one below `precedence`.
   bool ApplyDownTo(std::uint8_t precedence);
@@ -47,6 +47,7 @@ class Evaluator {
   OperatorStack operators_;
   bool lastWasOperand_ = false;
   bool refersToRegisterEquate_ = false;
+  bool selectsBit_ = false;
 };
 
 std::optional<ExpressionValue> Evaluator::Run() {
@@ -71,6 +72,7 @@ std::optional<ExpressionValue> Evaluator::Run() {
       term = SymbolTerm(name, scope_.symbols, errors_, {termStart, position_}, scope_.uses);
       refersToRegisterEquate_ = refersToRegisterEquate_ || term.registerEquate;
     } else if (c == '.' && IsDigit(line_.At(position_ + 1))) {
+      selectsBit_ = true;
       term = SelectBit(line_, position_, operands_, errors_, start_);
       if (term.kind == Term::Kind::kFailure) return std::nullopt;  // S recorded
     } else if (c == '.') {
@@ -107,7 +109,7 @@ std::optional<ExpressionValue> Evaluator::Run() {
     if (term.kind == Term::Kind::kTermError) {
       const LineSpan written{termStart, std::min(position_, end_)};
       RecordError(errors_, ErrorLetter::kValue, written, TextOf(written));
-      return ExpressionValue{};
+      return ExpressionValue{0, false, selectsBit_};
     }
     if (!operands_.Push(term.value)) return Fail(ErrorLetter::kStackOverflow);
     lastWasOperand_ = true;
@@ -120,7 +122,7 @@ std::optional<ExpressionValue> Evaluator::Run() {
     if (!ApplyOperator(operands_, code, lastWasOperand_, errors_)) return Fail(ErrorLetter::kSyntax);
   }
   if (operands_.count != 1) return Fail(ErrorLetter::kSyntax);  // no value, or more than one
-  return ExpressionValue{operands_.Pop(), refersToRegisterEquate_};
+  return ExpressionValue{operands_.Pop(), refersToRegisterEquate_, selectsBit_};
 }
 
 bool Evaluator::PushOperator(std::uint8_t code) {

@@ -19,10 +19,12 @@ struct ExpressionScope {
   SymbolUses* uses = nullptr;    // when given, every name found is noted here
 };
 
-// The value of an expression, and whether it refers to a register equate.
+// The value of an expression, whether it refers to a register equate, and
+// whether it selects a bit (20H.1, P1.0: the expression is a bit address).
 struct ExpressionValue {
   std::uint16_t value = 0;
   bool refersToRegisterEquate = false;
+  bool selectsBit = false;
 };
 
 // Evaluates the text of `line` from `start` up to, not including, `end`.

@@ -140,7 +140,7 @@ Term ReadCharConstant(const LineBuffer& line, std::size_t& position) {
 Term SymbolTerm(const NameBuffer& name, SymbolTable& symbols, ErrorState& errors, LineSpan written,
                 SymbolUses* uses) {
   SymbolData* symbol = symbols.Find(name);
-  if (symbol == nullptr) {
+  if (symbol == nullptr || symbol->withdrawn) {
     RecordError(errors, ErrorLetter::kUndefined, written, name.View());
     return TermValue(0);
   }

@@ -21,7 +21,7 @@ bool SameNameIgnoringCase(std::string_view a, std::string_view b) {
 
 }  // namespace
 
-MemoryOs::MemoryOs() = default;
+MemoryOs::MemoryOs() { signal_ = &signalFlag_; }
 
 void MemoryOs::AddFile(std::uint8_t drive, std::string_view hostName, std::string_view contents) {
   drives_[drive].files[std::string(hostName)] = std::string(contents);
@@ -88,6 +88,7 @@ MemoryOs::FileSnapshot MemoryOs::AllFiles() const {
   return files;
 }
 
+// Made files waiting for their commit count as open.
 std::size_t MemoryOs::OpenFiles() const {
   return static_cast<std::size_t>(
       std::count_if(open_.begin(), open_.end(), [](const OpenFile& f) { return f.inUse; }));
@@ -101,7 +102,9 @@ std::size_t MemoryOs::BytesStored() const {
   return total;
 }
 
+// While a signal stands, a wait for a key ends with Control-C.
 std::uint8_t MemoryOs::NextKey() {
+  if (signalFlag_ != 0) return kControlC;
   if (keys_.empty()) return kCarriageReturn;
   const std::uint8_t code = keys_.front().code;
   keys_.pop_front();
@@ -124,28 +127,50 @@ bool MemoryOs::PollKeys() {
 
 std::uint8_t MemoryOs::KeyRaw() { return NextKey(); }
 
-void MemoryOs::Attach(FileHandle& file, std::uint8_t drive, std::string name) {
-  open_.push_back({drive, std::move(name), true});
+bool MemoryOs::Fail(std::string_view why) {
+  lastError_ = why;
+  return false;
+}
+
+MemoryOs::OpenFile& MemoryOs::Attach(FileHandle& file, std::uint8_t drive, std::string name) {
+  open_.push_back({drive, std::move(name), true, true, {}});
   file.host = static_cast<int>(open_.size() - 1);
   file.record = 0;
+  return open_.back();
+}
+
+MemoryOs::OpenFile* MemoryOs::Find(const FileHandle& file) {
+  if (file.host < 0 || static_cast<std::size_t>(file.host) >= open_.size()) return nullptr;
+  OpenFile& open = open_[static_cast<std::size_t>(file.host)];
+  return open.inUse ? &open : nullptr;
+}
+
+const MemoryOs::OpenFile* MemoryOs::Find(const FileHandle& file) const {
+  return const_cast<MemoryOs*>(this)->Find(file);
+}
+
+// Whether the stored file is one a handle is making (never opened to read).
+bool MemoryOs::BeingMade(std::uint8_t drive, const std::string& name) const {
+  return std::any_of(open_.begin(), open_.end(), [&](const OpenFile& f) {
+    return f.inUse && !f.place.empty() && f.drive == drive && f.name == name;
+  });
 }
 
 bool MemoryOs::FileOpen(FileHandle& file) {
   const std::optional<std::string> name = StoredName(file.drive, HostNameOf(file));
-  if (!name) return false;
+  if (!name || BeingMade(file.drive, *name)) return Fail("No such file or directory");
   Attach(file, file.drive, *name);
   return true;
 }
 
 // The path is resolved by its names: "." stays, ".." goes up, the rest goes
 // down; a drive's files are named by their paths from the drive's directory.
-bool MemoryOs::FileOpenBeside(FileHandle& file, const FileHandle& base, std::string_view path) {
-  if (base.host < 0 || !open_[static_cast<std::size_t>(base.host)].inUse || path.empty()) return false;
-  const OpenFile& from = open_[static_cast<std::size_t>(base.host)];
-  const bool absolute = path.front() == '/';
-  const std::size_t slash = from.name.rfind('/');
-  const std::string text =
-      absolute || slash == std::string::npos ? std::string(path) : from.name.substr(0, slash + 1) + std::string(path);
+std::string MemoryOs::PathBeside(std::string_view base, std::string_view path) {
+  const bool absolute = !path.empty() && path.front() == '/';
+  const std::size_t slash = base.rfind('/');
+  const std::string text = absolute || slash == std::string_view::npos
+                               ? std::string(path)
+                               : std::string(base.substr(0, slash + 1)) + std::string(path);
   std::vector<std::string> names;
   for (std::size_t start = 0; start <= text.size();) {
     const std::size_t end = std::min(text.find('/', start), text.size());
@@ -159,34 +184,51 @@ bool MemoryOs::FileOpenBeside(FileHandle& file, const FileHandle& base, std::str
   }
   std::string resolved = absolute ? "/" : "";
   for (std::size_t i = 0; i < names.size(); ++i) resolved += (i == 0 ? "" : "/") + names[i];
-  const std::optional<std::string> stored = StoredName(from.drive, resolved);
-  if (!stored) return false;
-  Attach(file, from.drive, *stored);
+  return resolved;
+}
+
+bool MemoryOs::FileOpenBeside(FileHandle& file, const FileHandle& base, std::string_view path) {
+  const OpenFile* from = Find(base);
+  if (from == nullptr || path.empty()) return Fail("No such file or directory");
+  const std::uint8_t drive = from->drive;
+  const std::optional<std::string> stored = StoredName(drive, PathBeside(from->name, path));
+  if (!stored || BeingMade(drive, *stored)) return Fail("No such file or directory");
+  Attach(file, drive, *stored);
   return true;
 }
 
 std::string MemoryOs::FileIdentity(const FileHandle& file) const {
-  if (file.host < 0) return {};
-  const OpenFile& open = open_[static_cast<std::size_t>(file.host)];
-  return std::to_string(open.drive) + ':' + open.name;
+  const OpenFile* open = Find(file);
+  if (open == nullptr) return {};
+  return std::to_string(open->drive) + ':' + open->name;
+}
+
+std::string MemoryOs::NamedFileIdentity(const FileHandle& file, FilePlace) const {
+  const std::optional<std::string> name = StoredName(file.drive, HostNameOf(file));
+  return name ? std::to_string(file.drive) + ':' + *name : std::string();
 }
 
 bool MemoryOs::FileCreate(FileHandle& file) {
   const std::string host = HostNameOf(file);
-  if (host.empty()) return false;
+  if (host.empty()) return Fail("No such file or directory");
   Drive& d = drives_[file.drive];
-  if (d.missing || d.readOnly) return false;
-  const std::string name = StoredName(file.drive, host).value_or(host);
-  d.files[name].clear();
-  Attach(file, file.drive, name);
+  if (d.missing) return Fail("No such file or directory");
+  if (d.readOnly) return Fail("Read-only file system");
+  const std::string place = StoredName(file.drive, host).value_or(host);
+  const std::string hidden = "." + place + "." + std::to_string(++madeFiles_);
+  d.files[hidden].clear();
+  Attach(file, file.drive, hidden).place = place;
   return true;
 }
 
 std::size_t MemoryOs::FileReadNext(FileHandle& file, Record& buffer) {
-  if (file.host < 0 || !open_[static_cast<std::size_t>(file.host)].inUse) return 0;
-  const OpenFile& f = open_[static_cast<std::size_t>(file.host)];
-  const std::string* contents = FindFile(f.drive, f.name);
-  if (contents == nullptr) return 0;
+  const OpenFile* f = Find(file);
+  if (f == nullptr || !f->open || !f->place.empty()) {
+    Fail("Bad file descriptor");
+    return kReadFailed;
+  }
+  const std::string* contents = FindFile(f->drive, f->name);
+  if (contents == nullptr) return 0;  // removed while open: no data left
   const std::size_t offset = static_cast<std::size_t>(file.record) * kRecordSize;
   if (offset >= contents->size()) return 0;
   const std::size_t n = std::min(kRecordSize, contents->size() - offset);
@@ -197,11 +239,11 @@ std::size_t MemoryOs::FileReadNext(FileHandle& file, Record& buffer) {
 }
 
 bool MemoryOs::FileWriteNext(FileHandle& file, const Record& buffer) {
-  if (file.host < 0 || !open_[static_cast<std::size_t>(file.host)].inUse) return false;
-  const OpenFile& f = open_[static_cast<std::size_t>(file.host)];
-  std::string* contents = FindFile(f.drive, f.name);
-  if (contents == nullptr) return false;
-  if (BytesStored() + kRecordSize > capacity_) return false;
+  const OpenFile* f = Find(file);
+  if (f == nullptr || !f->open || f->place.empty()) return Fail("Bad file descriptor");
+  std::string* contents = FindFile(f->drive, f->name);
+  if (contents == nullptr) return Fail("No such file or directory");
+  if (BytesStored() + kRecordSize > capacity_) return Fail("No space left on device");
   const std::size_t offset = static_cast<std::size_t>(file.record) * kRecordSize;
   if (contents->size() < offset + kRecordSize) contents->resize(offset + kRecordSize);
   std::memcpy(contents->data() + offset, buffer.data(), kRecordSize);
@@ -209,15 +251,38 @@ bool MemoryOs::FileWriteNext(FileHandle& file, const Record& buffer) {
   return true;
 }
 
+// A made file stays under its hidden name until committed.
 bool MemoryOs::FileClose(FileHandle& file) {
-  if (file.host < 0) return false;
-  open_[static_cast<std::size_t>(file.host)].inUse = false;
+  OpenFile* f = Find(file);
+  if (f == nullptr) file.host = -1;
+  if (f == nullptr || !f->open) return Fail("Bad file descriptor");  // nothing open, or a made file closed already
+  if (f->place.empty()) {
+    f->inUse = false;
+    file.host = -1;
+  } else {
+    f->open = false;
+  }
+  return true;
+}
+
+bool MemoryOs::FileCommit(FileHandle& file) {
+  OpenFile* f = Find(file);
+  if (f == nullptr || f->place.empty()) return Fail("Bad file descriptor");
+  Drive& d = drives_[f->drive];
+  d.files[f->place] = std::move(d.files[f->name]);
+  d.files.erase(f->name);
+  f->inUse = false;
   file.host = -1;
   return true;
 }
 
 void MemoryOs::FileDelete(FileHandle& file) {
-  if (file.host >= 0) FileClose(file);
+  if (OpenFile* f = Find(file)) {
+    drives_[f->drive].files.erase(f->name);  // a made file's hidden one, or the file itself
+    f->inUse = false;
+    file.host = -1;
+    return;
+  }
   const std::optional<std::string> name = StoredName(file.drive, HostNameOf(file));
   if (name) drives_[file.drive].files.erase(*name);
 }
@@ -226,8 +291,8 @@ void MemoryOs::FileDelete(FileHandle& file) {
 // current directory shows them; files on drive 0 carry no directory.
 std::string MemoryOs::HostFileName(const FileHandle& file, FilePlace place) const {
   std::string name;
-  if (file.host >= 0) {
-    name = open_[static_cast<std::size_t>(file.host)].name;
+  if (const OpenFile* open = Find(file)) {
+    name = open->place.empty() ? open->name : open->place;
   } else {
     name = HostNameOf(file);
     if (name.empty()) return name;

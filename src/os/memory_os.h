@@ -1,6 +1,9 @@
 // memory_os.h - an in-memory host: files on drives, scripted keys, captured console and printer
 //
-// Used by the tests and fuzzers to run whole assemblies in one process.
+// Used by the tests and fuzzers to run whole assemblies in one process. It
+// keeps the POSIX host's rules: a made file is stored under a hidden name
+// (".PROG.HEX.1") beside its name until committed, so that it takes room
+// on the disk and a failed run leaves the old file in place.
 #pragma once
 
 #include <cstdint>
@@ -25,6 +28,11 @@ class MemoryOs final : public OsServices {
   void SetDriveMissing(std::uint8_t drive);   // the drive's directory does not exist
   void SetDriveReadOnly(std::uint8_t drive);  // files there cannot be created
   void SetDiskCapacity(std::size_t bytes);    // writes beyond this many bytes fail
+  // A signal that stands for Control-C arrives now (see SignalArrived). A
+  // host that passes calls on to this one looks at the same flag.
+  void RaiseSignal() { signalFlag_ = 1; }
+  const volatile std::sig_atomic_t* SignalFlag() const { return &signalFlag_; }
+  void SetHashSeed(std::uint64_t seed) { hashSeed_ = seed; }
   void SetPrinterFailing() { printerFailing_ = true; }  // printer output is lost
   // Keys typed before the run, in order (for the dialogue and later polls).
   void TypeKeys(std::string_view keys);
@@ -34,6 +42,10 @@ class MemoryOs final : public OsServices {
   // Makes the host look at its keys only every `quiet` + 1 KeyWaiting
   // calls, as a terminal host does; KeyPolls then counts the looks.
   void SetQuietPolls(std::uint32_t quiet) { quietAfterLook_ = quiet; }
+
+  // The name of the file `path` names beside the file named `base` (both
+  // named from the drive's directory; a path from the root keeps its '/').
+  static std::string PathBeside(std::string_view base, std::string_view path);
 
   // What the run left behind.
   std::optional<std::string> FileContents(std::uint8_t drive, std::string_view hostName) const;
@@ -65,16 +77,21 @@ class MemoryOs final : public OsServices {
   std::size_t FileReadNext(FileHandle& file, Record& buffer) override;
   bool FileWriteNext(FileHandle& file, const Record& buffer) override;
   bool FileClose(FileHandle& file) override;
+  bool FileCommit(FileHandle& file) override;
   void FileDelete(FileHandle& file) override;
+  std::string LastFileError() const override { return lastError_; }
   bool FileOpenBeside(FileHandle& file, const FileHandle& base, std::string_view path) override;
   std::string HostFileName(const FileHandle& file, FilePlace place) const override;
   std::string DriveDirectoryName(std::uint8_t drive, FilePlace place) const override;
   std::string FileIdentity(const FileHandle& file) const override;
+  std::string NamedFileIdentity(const FileHandle& file, FilePlace place) const override;
+  std::string PrinterIdentity() const override { return {}; }  // the printer is no file here
   SystemClockValue SystemClock() override {
     ++clockReadings_;
     return {date_, time_};
   }
   std::uint32_t ClockReadings() const { return clockReadings_; }
+  std::uint64_t HashSeed() override { return hashSeed_; }
 
  protected:
   bool PollKeys() override;
@@ -91,12 +108,18 @@ class MemoryOs final : public OsServices {
   };
   struct OpenFile {
     std::uint8_t drive;
-    std::string name;
+    std::string name;       // the file read or written; a made file's hidden name
     bool inUse;
+    bool open = true;       // false: a made file closed, waiting for its commit
+    std::string place;      // a made file: the name it takes when committed
   };
 
   std::optional<std::string> StoredName(std::uint8_t drive, std::string_view hostName) const;
-  void Attach(FileHandle& file, std::uint8_t drive, std::string name);
+  OpenFile& Attach(FileHandle& file, std::uint8_t drive, std::string name);
+  OpenFile* Find(const FileHandle& file);
+  const OpenFile* Find(const FileHandle& file) const;
+  bool BeingMade(std::uint8_t drive, const std::string& name) const;
+  bool Fail(std::string_view why);
   std::string* FindFile(std::uint8_t drive, std::string_view hostName);
   const std::string* FindFile(std::uint8_t drive, std::string_view hostName) const;
   std::uint8_t NextKey();
@@ -104,6 +127,10 @@ class MemoryOs final : public OsServices {
 
   std::map<std::uint8_t, Drive> drives_;
   std::vector<OpenFile> open_;
+  std::uint32_t madeFiles_ = 0;
+  std::string lastError_;
+  volatile std::sig_atomic_t signalFlag_ = 0;
+  std::uint64_t hashSeed_ = 0x5EED8051;
   std::deque<Key> keys_;
   std::uint64_t keyPolls_ = 0;
   std::uint32_t quietAfterLook_ = 0;

@@ -4,6 +4,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/random.h>
 #include <sys/select.h>
 #include <sys/stat.h>
 #include <termios.h>
@@ -136,24 +137,9 @@ std::string PathIn(const std::string& directory, const std::string& name) {
 
 char DriveLetter(std::uint8_t drive) { return static_cast<char>('A' + drive - 1); }
 
-// The entry of `directory` that matches `name` ignoring letter case: the
-// exact one if present, else the first in sorted order.
-std::optional<std::string> MatchInDirectory(const std::string& directory, const std::string& name) {
-  if (name.empty()) return std::nullopt;
-  DIR* dir = opendir(directory.c_str());
-  if (dir == nullptr) return std::nullopt;
-  std::optional<std::string> match;
-  while (const dirent* entry = readdir(dir)) {
-    const std::string_view entryName = entry->d_name;
-    if (!SameIgnoringCase(entryName, name)) continue;
-    if (entryName == name) {
-      match = name;
-      break;
-    }
-    if (!match || entryName < *match) match = std::string(entryName);
-  }
-  closedir(dir);
-  return match;
+std::string UpperCase(std::string name) {
+  std::transform(name.begin(), name.end(), name.begin(), AsciiUpper);
+  return name;
 }
 
 // SOURCE_DATE_EPOCH as a moment in UTC, or else the local clock.
@@ -187,7 +173,7 @@ PosixOs::PosixOs(Mode mode) : PosixOs(mode, Places{}) {}
 PosixOs::PosixOs(Mode mode, Places places)
     : mode_(mode), places_(std::move(places)), savedSignals_(std::make_unique<SavedSignals>()) {
   interrupted = 0;
-  attention_ = &interrupted;  // a signal makes KeyWaiting look at once
+  signal_ = &interrupted;
   if (mode_ == Mode::kInteractive) EnterRawMode();
   // The terminal's erase key (mostly DEL) is the program's Backspace.
   if (terminalRaw != 0 && savedTerminal.c_cc[VERASE] != _POSIX_VDISABLE) eraseKey_ = savedTerminal.c_cc[VERASE];
@@ -216,12 +202,12 @@ PosixOs::PosixOs(Mode mode, Places places)
   }
 }
 
+// A made file that was never committed goes with the host.
 PosixOs::~PosixOs() {
   for (std::size_t i = 0; i < files_.size(); ++i) {
-    if (files_[i].fd < 0) continue;
     FileHandle handle;
     handle.host = static_cast<int>(i);
-    FileClose(handle);
+    Release(handle);
   }
   FlushPrinter();
   if (printerFd_ >= 0) close(printerFd_);
@@ -234,6 +220,14 @@ PosixOs::~PosixOs() {
 
 bool PosixOs::ChangeDirectory(const std::string& dir) { return chdir(dir.c_str()) == 0; }
 bool PosixOs::IsDirectory(const std::string& path) { return trevanik::IsDirectory(path); }
+
+void PosixOs::OpenStandardDescriptors() {
+  for (const int fd : {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO}) {
+    if (fcntl(fd, F_GETFD) >= 0 || errno != EBADF) continue;
+    const int opened = open("/dev/null", O_RDWR);  // the lowest free descriptor: this one
+    if (opened >= 0 && opened != fd) close(opened);
+  }
+}
 
 // Console.
 
@@ -317,15 +311,12 @@ int PosixOs::WaitForInputByte() {
 }
 
 // The next key, after the console has been brought up to date. A signal
-// gives Control-C; LF and the end of the input give CR; the terminal's erase
-// key gives Backspace.
+// gives Control-C (and stands); LF and the end of the input give CR; the
+// terminal's erase key gives Backspace.
 std::uint8_t PosixOs::TakeKey(bool echo) {
   FlushConsole();
   const int c = WaitForInputByte();
-  if (c == kInterrupted) {
-    interrupted = 0;
-    return kControlC;
-  }
+  if (c == kInterrupted) return kControlC;
   std::uint8_t key = static_cast<std::uint8_t>(c);
   if (c == kInputEnded || c == kLineFeed) key = kCarriageReturn;
   if (eraseKey_ && c == *eraseKey_) key = kBackspace;
@@ -336,10 +327,10 @@ std::uint8_t PosixOs::TakeKey(bool echo) {
 std::uint8_t PosixOs::ConsoleInEcho() { return TakeKey(true); }
 std::uint8_t PosixOs::KeyRaw() { return TakeKey(false); }
 
-// KeyWaiting comes here once per kPollInterval calls, or at once after a
-// signal; a real poll of standard input also brings the console up to date.
+// KeyWaiting comes here once per kPollInterval calls; a real poll of
+// standard input also brings the console up to date. A signal is no key.
 bool PosixOs::PollKeys() {
-  if (interrupted != 0 || pendingKey_) return true;
+  if (pendingKey_) return true;
   if (mode_ == Mode::kBatch || inputEnded_) {
     quietPolls_ = UINT32_MAX;  // only a signal can bring a key now
     return false;
@@ -347,20 +338,28 @@ bool PosixOs::PollKeys() {
   quietPolls_ = kPollInterval - 1;
   FlushConsole();
   pollfd input{STDIN_FILENO, POLLIN, 0};
-  if (poll(&input, 1, 0) <= 0) return interrupted != 0;
+  if (poll(&input, 1, 0) <= 0) return false;
   const int c = ReadInputByte();
   if (c >= 0) {
     pendingKey_ = static_cast<std::uint8_t>(c);
     quietPolls_ = 0;  // the key waits until KeyRaw takes it
   }
-  return c >= 0 || interrupted != 0;
+  return c >= 0;
 }
 
 // Printer.
 
+// PRINTER.TXT is appended to: only a plain file with no other name, opened
+// without waiting (a FIFO with no reader fails, one with a reader is no
+// plain file).
 void PosixOs::PrinterOut(char c) {
   if (printerFd_ < 0 && !printerFailed_) {
-    printerFd_ = OpenPath(kPrinterFile, O_WRONLY | O_CREAT | O_APPEND, 0666);
+    printerFd_ = OpenPath(kPrinterFile, O_WRONLY | O_CREAT | O_APPEND | O_NOFOLLOW | O_NONBLOCK, 0666);
+    struct stat status;
+    if (printerFd_ >= 0 && (fstat(printerFd_, &status) != 0 || !S_ISREG(status.st_mode) || status.st_nlink != 1)) {
+      close(printerFd_);
+      printerFd_ = -1;
+    }
     printerFailed_ = printerFd_ < 0;
     if (printerFailed_) DiagnosticText("trevanik: error: cannot write PRINTER.TXT\n");
   }
@@ -385,39 +384,100 @@ void PosixOs::FlushPrinter() {
 
 // Files.
 
+bool PosixOs::Failed() {
+  lastError_ = errno;
+  return false;
+}
+
+std::string PosixOs::LastFileError() const { return std::strerror(lastError_); }
+
 PosixOs::OpenFile* PosixOs::Find(const FileHandle& file) {
   if (file.host < 0 || static_cast<std::size_t>(file.host) >= files_.size()) return nullptr;
   OpenFile& open = files_[static_cast<std::size_t>(file.host)];
-  return open.fd >= 0 ? &open : nullptr;
+  return open.inUse ? &open : nullptr;
 }
 
 const PosixOs::OpenFile* PosixOs::Find(const FileHandle& file) const {
   return const_cast<PosixOs*>(this)->Find(file);
 }
 
-void PosixOs::Attach(FileHandle& file, int fd, bool writing, std::string path) {
-  auto slot = std::find_if(files_.begin(), files_.end(), [](const OpenFile& f) { return f.fd < 0; });
+PosixOs::OpenFile& PosixOs::Attach(FileHandle& file, int fd, Identity identity, std::string path) {
+  auto slot = std::find_if(files_.begin(), files_.end(), [](const OpenFile& f) { return !f.inUse; });
   if (slot == files_.end()) slot = files_.insert(files_.end(), OpenFile{});
+  *slot = OpenFile{};
+  slot->inUse = true;
   slot->fd = fd;
-  slot->writing = writing;
+  slot->identity = identity;
   slot->path = std::move(path);
   slot->buffer.reset(new std::uint8_t[kIoBlock]);
   file.host = static_cast<int>(slot - files_.begin());
   file.record = 0;
+  return *slot;
 }
 
-// A regular file, not a link, for reading.
+// Closes the descriptor, having written out what is buffered.
+bool PosixOs::CloseDescriptor(OpenFile& open) {
+  if (open.fd < 0) return !open.failed;
+  bool written = !open.writing || FlushWrites(open);
+  if (close(open.fd) != 0 && written) written = Failed();  // not retried: the descriptor is gone either way
+  open.fd = -1;
+  return written;
+}
+
+// Gives up whatever the handle holds: a made file not committed goes.
+void PosixOs::Release(FileHandle& file) {
+  if (OpenFile* open = Find(file)) {
+    CloseDescriptor(*open);
+    if (open->writing) unlink(open->temporary.c_str());
+    *open = OpenFile{};
+  }
+  file.host = -1;
+}
+
+// A regular file, not a link and not one being made, for reading.
 bool PosixOs::OpenForReading(FileHandle& file, const std::string& path) {
   // O_NONBLOCK keeps a FIFO from hanging the open; it is refused below.
   const int fd = OpenPath(path, O_RDONLY | O_NOFOLLOW | O_NONBLOCK);
-  if (fd < 0) return false;
+  if (fd < 0) return Failed();
   struct stat status;
   if (fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
+    lastError_ = EINVAL;
     close(fd);
     return false;
   }
-  Attach(file, fd, false, path);
+  const Identity identity{status.st_dev, status.st_ino};
+  const bool made = std::any_of(files_.begin(), files_.end(),
+                                [&](const OpenFile& f) { return f.inUse && f.writing && f.identity == identity; });
+  if (made) {
+    lastError_ = EBUSY;
+    close(fd);
+    return false;
+  }
+  Attach(file, fd, identity, path);
   return true;
+}
+
+std::optional<std::string> PosixOs::Match(const std::string& directory, const std::string& name) const {
+  if (name.empty()) return std::nullopt;
+  struct stat status;
+  if (lstat(PathIn(directory, name).c_str(), &status) == 0) return name;
+  if (stat(directory.c_str(), &status) != 0) return std::nullopt;
+  const Identity identity{status.st_dev, status.st_ino};
+  auto listing = listings_.find(identity);
+  if (listing == listings_.end()) {
+    listing = listings_.emplace(identity, std::unordered_map<std::string, std::string>{}).first;
+    if (DIR* dir = opendir(directory.c_str())) {  // a directory that cannot be listed stays empty
+      while (const dirent* entry = readdir(dir)) {
+        const std::string entryName = entry->d_name;
+        auto [first, added] = listing->second.emplace(UpperCase(entryName), entryName);
+        if (!added && entryName < first->second) first->second = entryName;
+      }
+      closedir(dir);
+    }
+  }
+  const auto found = listing->second.find(UpperCase(name));
+  if (found == listing->second.end()) return std::nullopt;
+  return found->second;
 }
 
 // Drive 0 is the place's directory; drives 1 to 15 are its subdirectories
@@ -435,7 +495,7 @@ std::optional<std::string> PosixOs::DriveDirectory(std::uint8_t drive, FilePlace
 }
 
 // The path of the existing file that `file` names, if any: the source's own
-// spelling first, then as MatchInDirectory finds it.
+// spelling first, then as Match finds it.
 std::optional<std::string> PosixOs::ExistingPath(const FileHandle& file, FilePlace place) const {
   const std::optional<std::string> directory = DriveDirectory(file.drive, place);
   if (!directory) return std::nullopt;
@@ -445,21 +505,28 @@ std::optional<std::string> PosixOs::ExistingPath(const FileHandle& file, FilePla
     struct stat status;
     if (lstat(PathIn(*directory, own).c_str(), &status) == 0) return PathIn(*directory, own);
   }
-  const std::optional<std::string> name = MatchInDirectory(*directory, wanted);
+  const std::optional<std::string> name = Match(*directory, wanted);
   if (!name) return std::nullopt;
   return PathIn(*directory, *name);
 }
 
 bool PosixOs::FileOpen(FileHandle& file) {
-  if (file.host >= 0) FileClose(file);
+  Release(file);
   const std::optional<std::string> path = ExistingPath(file, FilePlace::kSource);
-  return path && OpenForReading(file, *path);
+  if (!path) {
+    lastError_ = ENOENT;
+    return false;
+  }
+  return OpenForReading(file, *path);
 }
 
 bool PosixOs::FileOpenBeside(FileHandle& file, const FileHandle& base, std::string_view path) {
-  if (file.host >= 0) FileClose(file);
+  Release(file);
   const OpenFile* from = Find(base);
-  if (from == nullptr || path.empty()) return false;
+  if (from == nullptr || path.empty()) {
+    lastError_ = ENOENT;
+    return false;
+  }
   std::string at;  // the directory reached so far
   if (path.front() == '/') {
     at = "/";
@@ -472,34 +539,82 @@ bool PosixOs::FileOpenBeside(FileHandle& file, const FileHandle& base, std::stri
     const std::string name(path.substr(start, end - start));
     start = end + 1;
     if (name.empty() || name == ".") continue;
-    const std::optional<std::string> match = name == ".." ? name : MatchInDirectory(at, name);
-    if (!match) return false;
+    const std::optional<std::string> match = name == ".." ? name : Match(at, name);
+    if (!match) {
+      lastError_ = ENOENT;
+      return false;
+    }
     at = PathIn(at, *match);
   }
   return OpenForReading(file, at);
 }
 
-std::string PosixOs::FileIdentity(const FileHandle& file) const {
-  const OpenFile* open = Find(file);
-  struct stat status;
-  if (open == nullptr || fstat(open->fd, &status) != 0) return {};
-  return std::to_string(status.st_dev) + ':' + std::to_string(status.st_ino);
+namespace {
+
+std::string IdentityText(std::uint64_t device, std::uint64_t inode) {
+  return std::to_string(device) + ':' + std::to_string(inode);
 }
 
+// The identity of what stands at `path` (a link itself, not its target).
+std::string IdentityAt(const std::string& path) {
+  struct stat status;
+  if (lstat(path.c_str(), &status) != 0) return {};
+  return IdentityText(status.st_dev, status.st_ino);
+}
+
+}  // namespace
+
+std::string PosixOs::FileIdentity(const FileHandle& file) const {
+  const OpenFile* open = Find(file);
+  if (open == nullptr) return {};
+  return IdentityText(open->identity.first, open->identity.second);
+}
+
+std::string PosixOs::NamedFileIdentity(const FileHandle& file, FilePlace place) const {
+  const std::optional<std::string> path = ExistingPath(file, place);
+  return path ? IdentityAt(*path) : std::string();
+}
+
+std::string PosixOs::PrinterIdentity() const { return IdentityAt(kPrinterFile); }
+
+// The made file is a new hidden file beside its name, ".NAME.TYPE.PID.N",
+// made with O_EXCL (never an existing file, never through a link); what
+// stands at the name must be a plain file that may be written, or nothing.
 bool PosixOs::FileCreate(FileHandle& file) {
-  if (file.host >= 0) FileClose(file);
+  Release(file);
   std::string name = HostNameOf(file);
   const std::optional<std::string> directory = DriveDirectory(file.drive, FilePlace::kOutput);
-  if (name.empty() || !directory) return false;
-  if (const std::optional<std::string> match = MatchInDirectory(*directory, name)) {
-    name = *match;
-  } else {
-    std::transform(name.begin(), name.end(), name.begin(), AsciiUpper);
+  if (name.empty() || !directory) {
+    lastError_ = ENOENT;
+    return false;
   }
+  name = Match(*directory, name).value_or(UpperCase(name));
   const std::string path = PathIn(*directory, name);
-  const int fd = OpenPath(path, O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW, 0666);
-  if (fd < 0) return false;
-  Attach(file, fd, true, path);
+  struct stat place;
+  const bool replaces = lstat(path.c_str(), &place) == 0;
+  if (!replaces && errno != ENOENT) return Failed();
+  if (replaces && !S_ISREG(place.st_mode)) {
+    lastError_ = S_ISDIR(place.st_mode) ? EISDIR : EINVAL;
+    return false;
+  }
+  if (replaces && faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) != 0) return Failed();  // protected stays so
+  std::string temporary;
+  int fd = -1;
+  for (int attempt = 0; fd < 0; ++attempt) {
+    temporary = PathIn(*directory, "." + name + "." + std::to_string(getpid()) + "." + std::to_string(madeFiles_++));
+    fd = OpenPath(temporary, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NONBLOCK, 0666);
+    if (fd < 0 && (errno != EEXIST || attempt == 100)) return Failed();
+  }
+  struct stat status;
+  if (fstat(fd, &status) != 0 || (replaces && fchmod(fd, place.st_mode & 0777) != 0)) {
+    Failed();
+    close(fd);
+    unlink(temporary.c_str());
+    return false;
+  }
+  OpenFile& made = Attach(file, fd, Identity{status.st_dev, status.st_ino}, path);
+  made.writing = true;
+  made.temporary = std::move(temporary);
   return true;
 }
 
@@ -508,26 +623,37 @@ bool PosixOs::Seek(OpenFile& open, std::uint32_t record) {
   open.bufferLength = 0;
   open.bufferPosition = 0;
   open.nextRecord = record;
-  return lseek(open.fd, static_cast<off_t>(record) * static_cast<off_t>(kRecordSize), SEEK_SET) >= 0;
+  return lseek(open.fd, static_cast<off_t>(record) * static_cast<off_t>(kRecordSize), SEEK_SET) >= 0 || Failed();
 }
 
-bool PosixOs::Refill(OpenFile& open) {
-  ssize_t n;
-  do {
-    n = read(open.fd, open.buffer.get(), kIoBlock);
-  } while (n < 0 && errno == EINTR);
-  open.bufferLength = n > 0 ? static_cast<std::size_t>(n) : 0;
-  open.bufferPosition = 0;
-  return n > 0;
-}
-
+// A read that fails is never the end of the data: it and every later read
+// of the file answer kReadFailed.
 std::size_t PosixOs::FileReadNext(FileHandle& file, Record& buffer) {
   OpenFile* open = Find(file);
-  if (open == nullptr || open->writing) return 0;
-  if (file.record != open->nextRecord && !Seek(*open, file.record)) return 0;
+  if (open == nullptr || open->fd < 0 || open->writing || open->failed) {
+    if (open == nullptr || open->fd < 0 || open->writing) lastError_ = EBADF;
+    return kReadFailed;
+  }
+  if (file.record != open->nextRecord && !Seek(*open, file.record)) {
+    open->failed = true;
+    return kReadFailed;
+  }
   std::size_t count = 0;
   while (count < kRecordSize) {
-    if (open->bufferPosition == open->bufferLength && !Refill(*open)) break;
+    if (open->bufferPosition == open->bufferLength) {
+      ssize_t n;
+      do {
+        n = read(open->fd, open->buffer.get(), kIoBlock);
+      } while (n < 0 && errno == EINTR);
+      open->bufferPosition = 0;
+      open->bufferLength = n > 0 ? static_cast<std::size_t>(n) : 0;
+      if (n < 0) {
+        Failed();
+        open->failed = true;
+        return kReadFailed;
+      }
+      if (n == 0) break;
+    }
     const std::size_t n = std::min(kRecordSize - count, open->bufferLength - open->bufferPosition);
     std::memcpy(buffer.data() + count, open->buffer.get() + open->bufferPosition, n);
     open->bufferPosition += n;
@@ -541,14 +667,20 @@ std::size_t PosixOs::FileReadNext(FileHandle& file, Record& buffer) {
 
 // Writes out what is buffered; after one failure, every later call fails.
 bool PosixOs::FlushWrites(OpenFile& open) {
-  if (!open.failed && !WriteAll(open.fd, open.buffer.get(), open.bufferLength)) open.failed = true;
+  if (!open.failed && !WriteAll(open.fd, open.buffer.get(), open.bufferLength)) {
+    Failed();
+    open.failed = true;
+  }
   open.bufferLength = 0;
   return !open.failed;
 }
 
 bool PosixOs::FileWriteNext(FileHandle& file, const Record& buffer) {
   OpenFile* open = Find(file);
-  if (open == nullptr || !open->writing || open->failed) return false;
+  if (open == nullptr || open->fd < 0 || !open->writing || open->failed) {
+    lastError_ = EBADF;
+    return false;
+  }
   if (file.record != open->nextRecord && !(FlushWrites(*open) && Seek(*open, file.record))) {
     open->failed = true;
     return false;
@@ -560,25 +692,50 @@ bool PosixOs::FileWriteNext(FileHandle& file, const Record& buffer) {
   return true;
 }
 
+// A made file stays where it was made, complete, until committed.
 bool PosixOs::FileClose(FileHandle& file) {
   OpenFile* open = Find(file);
-  file.host = -1;
-  if (open == nullptr) return false;
-  bool written = !open->writing || FlushWrites(*open);
-  if (close(open->fd) != 0) written = false;  // not retried: the descriptor is gone either way
-  *open = OpenFile{};
+  if (open == nullptr) file.host = -1;
+  if (open == nullptr || open->fd < 0) {  // nothing open, or a made file closed already
+    lastError_ = EBADF;
+    return false;
+  }
+  const bool written = CloseDescriptor(*open);
+  if (!open->writing) {
+    *open = OpenFile{};
+    file.host = -1;
+  }
   return written;
 }
 
-void PosixOs::FileDelete(FileHandle& file) {
-  std::optional<std::string> path;
-  if (const OpenFile* open = Find(file)) {
-    path = open->path;
-    FileClose(file);
-  } else {
-    path = ExistingPath(file, FilePlace::kOutput);
+// The rename replaces the name, never the file behind it: another name of
+// that file (a hard link) keeps it as it was.
+bool PosixOs::FileCommit(FileHandle& file) {
+  OpenFile* made = Find(file);
+  if (made == nullptr || !made->writing) {
+    lastError_ = EBADF;
+    return false;
   }
-  if (path) unlink(path->c_str());
+  bool committed = CloseDescriptor(*made);
+  struct stat place;
+  if (committed && lstat(made->path.c_str(), &place) == 0 && !S_ISREG(place.st_mode)) {
+    lastError_ = S_ISDIR(place.st_mode) ? EISDIR : EINVAL;  // something else took the place meanwhile
+    committed = false;
+  }
+  if (committed && rename(made->temporary.c_str(), made->path.c_str()) != 0) committed = Failed();
+  if (committed) made->writing = false;  // nothing left to discard
+  Release(file);
+  return committed;
+}
+
+void PosixOs::FileDelete(FileHandle& file) {
+  if (const OpenFile* open = Find(file)) {
+    const std::string path = open->writing ? std::string() : open->path;
+    Release(file);
+    if (!path.empty()) unlink(path.c_str());
+    return;
+  }
+  if (const std::optional<std::string> path = ExistingPath(file, FilePlace::kOutput)) unlink(path->c_str());
 }
 
 std::string PosixOs::HostFileName(const FileHandle& file, FilePlace place) const {
@@ -586,7 +743,7 @@ std::string PosixOs::HostFileName(const FileHandle& file, FilePlace place) const
   std::string name = HostNameOf(file);
   if (name.empty()) return name;
   if (const std::optional<std::string> path = ExistingPath(file, place)) return *path;
-  if (place == FilePlace::kOutput) std::transform(name.begin(), name.end(), name.begin(), AsciiUpper);
+  if (place == FilePlace::kOutput) name = UpperCase(name);
   const std::optional<std::string> directory = DriveDirectory(file.drive, place);
   return directory ? PathIn(*directory, name) : DriveDirectoryName(file.drive, place) + name;
 }
@@ -606,6 +763,17 @@ SystemClockValue PosixOs::SystemClock() {
   const std::tm moment = Now();
   return {{moment.tm_year + 1900, moment.tm_mon + 1, moment.tm_mday},
           {moment.tm_hour, moment.tm_min, moment.tm_sec}};
+}
+
+// From the kernel's random source; should it fail, from the clock, the
+// process and the place of the stack, which differ from run to run too.
+std::uint64_t PosixOs::HashSeed() {
+  std::uint64_t seed = 0;
+  if (getrandom(&seed, sizeof seed, GRND_NONBLOCK) == static_cast<ssize_t>(sizeof seed)) return seed;
+  timespec now{};
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return static_cast<std::uint64_t>(now.tv_nsec) ^ static_cast<std::uint64_t>(now.tv_sec) << 30 ^
+         static_cast<std::uint64_t>(getpid()) << 44 ^ reinterpret_cast<std::uintptr_t>(&seed);
 }
 
 void PosixOs::WriteStandardOutput(std::string_view text) { WriteAll(STDOUT_FILENO, text.data(), text.size()); }

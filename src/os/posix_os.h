@@ -3,17 +3,24 @@
 // Drive 0 is a directory, the current one unless the host is told another
 // (one for sources, one for the files made); drives 1 to 15 (A to O) are
 // its subdirectories named by the letter, upper case preferred to lower case.
-// File names match ignoring letter case. The keyboard is standard input, the
-// console standard output, the printer the file PRINTER.TXT (appended to).
-// SIGINT, SIGTERM and SIGHUP arrive as a waiting Control-C key.
+// File names match ignoring letter case, the exact spelling first; each
+// directory is listed at most once in the life of the host. A made file is
+// written as a hidden file in the directory of its name and renamed over
+// the name when committed. The keyboard is standard input, the console
+// standard output, the printer the file PRINTER.TXT (appended to; a plain
+// file with no other name). SIGINT, SIGTERM and SIGHUP set the flag that
+// SignalArrived reads, and end a wait for a key as Control-C.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "os/os_services.h"
@@ -46,6 +53,9 @@ class PosixOs final : public OsServices {
   // Makes `dir` the current directory; answers false when that fails.
   static bool ChangeDirectory(const std::string& dir);
   static bool IsDirectory(const std::string& path);
+  // Opens /dev/null on each of standard input, output and error that is
+  // closed, so that no file the program opens takes their place.
+  static void OpenStandardDescriptors();
 
   // OsServices.
   void ConsoleOut(char c) override;
@@ -61,12 +71,17 @@ class PosixOs final : public OsServices {
   std::size_t FileReadNext(FileHandle& file, Record& buffer) override;
   bool FileWriteNext(FileHandle& file, const Record& buffer) override;
   bool FileClose(FileHandle& file) override;
+  bool FileCommit(FileHandle& file) override;
   void FileDelete(FileHandle& file) override;
+  std::string LastFileError() const override;
   bool FileOpenBeside(FileHandle& file, const FileHandle& base, std::string_view path) override;
   std::string HostFileName(const FileHandle& file, FilePlace place) const override;
   std::string DriveDirectoryName(std::uint8_t drive, FilePlace place) const override;
   std::string FileIdentity(const FileHandle& file) const override;
+  std::string NamedFileIdentity(const FileHandle& file, FilePlace place) const override;
+  std::string PrinterIdentity() const override;
   SystemClockValue SystemClock() override;
+  std::uint64_t HashSeed() override;
 
   // Standard output and standard error, for the command line's own texts
   // (usage, version, errors before a host exists).
@@ -77,12 +92,18 @@ class PosixOs final : public OsServices {
   bool PollKeys() override;
 
  private:
-  // One open file; FileHandle::host is its index in files_.
+  // Device and inode: what tells one file from another.
+  using Identity = std::pair<std::uint64_t, std::uint64_t>;
+
+  // One file of a handle; FileHandle::host is its index in files_.
   struct OpenFile {
-    int fd = -1;                       // -1: the slot is free
+    bool inUse = false;                // the slot belongs to a handle
+    int fd = -1;                       // -1: closed (a made file waiting for its commit)
     bool writing = false;              // made by FileCreate
-    bool failed = false;               // a write failed: nothing more succeeds
-    std::string path;                  // as found on disk, from the current directory
+    bool failed = false;               // a read or write failed: nothing more succeeds
+    std::string path;                  // as found on disk, from the current directory; a made file's place
+    std::string temporary;             // a made file: where it is written until committed
+    Identity identity;
     std::unique_ptr<std::uint8_t[]> buffer;  // kIoBlock bytes, as they come until used
     std::size_t bufferLength = 0;      // bytes read ahead, or bytes not yet written
     std::size_t bufferPosition = 0;    // reading: the next byte to deliver
@@ -96,11 +117,16 @@ class PosixOs final : public OsServices {
 
   OpenFile* Find(const FileHandle& file);
   const OpenFile* Find(const FileHandle& file) const;
-  void Attach(FileHandle& file, int fd, bool writing, std::string path);
+  OpenFile& Attach(FileHandle& file, int fd, Identity identity, std::string path);
   bool OpenForReading(FileHandle& file, const std::string& path);
   bool Seek(OpenFile& open, std::uint32_t record);
-  bool Refill(OpenFile& open);
   bool FlushWrites(OpenFile& open);
+  bool CloseDescriptor(OpenFile& open);
+  void Release(FileHandle& file);
+  bool Failed();  // keeps errno for LastFileError; answers false
+  // The entry of `directory` that matches `name` ignoring letter case:
+  // the exact spelling if it exists, else the first in sorted order.
+  std::optional<std::string> Match(const std::string& directory, const std::string& name) const;
   int ReadInputByte();
   int WaitForInputByte();
   std::uint8_t TakeKey(bool echo);
@@ -125,6 +151,11 @@ class PosixOs final : public OsServices {
   std::optional<std::uint8_t> eraseKey_;    // the terminal's erase key, taken as Backspace
   bool inputEnded_ = false;                 // standard input is at its end
   std::vector<OpenFile> files_;
+  std::uint32_t madeFiles_ = 0;             // for the names of made files
+  int lastError_ = 0;                       // the errno of the last file operation that failed
+  // The listings of the directories read so far, by identity: each name
+  // in upper case and its first spelling in sorted order.
+  mutable std::map<Identity, std::unordered_map<std::string, std::string>> listings_;
   struct SavedSignals;                      // the dispositions this host replaced
   std::unique_ptr<SavedSignals> savedSignals_;
 };

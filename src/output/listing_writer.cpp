@@ -72,7 +72,8 @@ void ListPolled(ListingTarget& target, std::string_view text) {
 // CR LF, so that the listing keeps one line per source line.
 void WriteSourceLine(ListingTarget& target, const ListingState& listing, const LineBuffer& text) {
   const std::string_view prefix{listing.prefix.data(), listing.prefix.size()};
-  const std::string_view line{reinterpret_cast<const char*>(text.chars.data()), text.length + 1};
+  ListedTextRoom room;
+  const std::string_view line = ListedText(text, room);
   // When no look at the keyboard could find a key, the whole line goes at
   // once: the looks pass as those of the two pieces would.
   if (target.kind() != ListingTarget::Kind::kPrinter &&

@@ -1,4 +1,4 @@
-// output_file.cpp - the one output file a pass writes, through the 128-character output record
+// output_file.cpp - an output file the assembler makes, through the 128-character output record
 #include "output/output_file.h"
 
 #include <algorithm>
@@ -13,8 +13,8 @@ bool OutputFile::Create(OsServices& os, const FileHandle& name) {
   handle_ = name;
   state_ = State::kNone;
   fill_ = 0;
-  failed_ = false;
-  if (!os.FileCreate(handle_)) return false;
+  failed_ = !os.FileCreate(handle_);
+  if (failed_) return false;
   state_ = State::kOpen;
   return true;
 }
@@ -41,7 +41,7 @@ void OutputFile::AppendText(std::string_view text) {
 }
 
 void OutputFile::Finish() {
-  if (failed_) return;  // the file stays open, for Delete
+  if (failed_) return;  // the file stays open, to be discarded
   do {
     record_[fill_++] = kEndOfFileMark;
   } while (fill_ < kRecordSize);
@@ -51,16 +51,17 @@ void OutputFile::Finish() {
   if (!os_->FileClose(handle_)) failed_ = true;
 }
 
-void OutputFile::Delete() {
+bool OutputFile::Commit() {
+  if (state_ == State::kNone) return true;
+  state_ = State::kNone;
+  failed_ = !os_->FileCommit(handle_);
+  return !failed_;
+}
+
+void OutputFile::Discard() {
   if (state_ == State::kNone) return;
   os_->FileDelete(handle_);
   state_ = State::kNone;
-}
-
-void OutputFile::CloseIfOpen() {
-  if (state_ != State::kOpen) return;
-  os_->FileClose(handle_);
-  state_ = State::kFinished;
 }
 
 }  // namespace trevanik

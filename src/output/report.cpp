@@ -56,7 +56,8 @@ void ShowFaultyLine(const FinishedLine& line, const LineBuffer& text, ListingSta
   BuildListingPrefix(line, listing);
   if (listing.linesLeft == 0) NewPage(console, listing);  // the line stays with its error line
   console.Text({listing.prefix.data(), listing.prefix.size()});
-  console.Text({reinterpret_cast<const char*>(text.chars.data()), text.length + 1});
+  ListedTextRoom room;
+  console.Text(ListedText(text, room));
   console.Put('\n');  // CR LF, whatever followed the CR in the file
   PrintErrorLine(console, listing, line.letter);
   console.NewLine();
@@ -77,7 +78,9 @@ void PrintSymbolTable(ListingTarget& target, ListingState& listing, const Symbol
     if (listing.linesLeft == 0) NewPage(target, listing);
     int placed = 0;
     for (; placed < kEntriesPerRow; ++placed) {
-      while (entry != end && (*entry)->data.flags == symbol_flag::kUnreferencedMark) ++entry;
+      while (entry != end && ((*entry)->data.flags == symbol_flag::kUnreferencedMark || (*entry)->data.withdrawn)) {
+        ++entry;
+      }
       if (entry == end) break;
       ListSymbolEntry(target, (*entry)->name, (*entry)->data.value);
       ++listing.symbolsListed;

@@ -35,14 +35,41 @@ constexpr std::uint64_t Mix(std::uint64_t lane, std::uint64_t sum) {
   return lane ^ (lane >> 29);
 }
 
+// Reads the file's next record into its record buffer and its reading.
+// The run ends on a failed read, and on a signal that has come.
+void TakeRecord(SourceFile& file, OsServices& os) {
+  const std::size_t fill = os.FileReadNext(file.handle, file.record);
+  if (fill == kReadFailed) {  // the file ends here, and so does the pass
+    if (file.trouble != nullptr && !file.trouble->readFailure) {
+      file.trouble->readFailure = ReadFailure{file.name, os.LastFileError()};
+    }
+    file.recordFill = 0;
+    file.readIndex = 0;
+    file.dataEnded = true;
+    return;
+  }
+  file.taken.Take(file.record, fill);
+  file.recordFill = fill;
+  file.readIndex = 0;
+  if (fill < kRecordSize) file.dataEnded = true;
+  if (os.SignalArrived()) {  // what remains of the file waits, and the pass ends
+    if (file.trouble != nullptr) file.trouble->signalled = true;
+    file.dataEnded = true;
+  }
+}
+
+// Reads the rest of an opening's file and holds what it read against the
+// file's first reading.
+void FinishReading(SourceReader& reader, SourceFile& file, OsServices& os) {
+  while (!file.dataEnded) TakeRecord(file, os);
+  if (!reader.readings.Agree(file.name, file.taken) && !reader.changed) reader.changed = file.name;
+}
+
 // Makes a record's data available; false when the file has none left.
 bool FillRecord(SourceFile& file, OsServices& os) {
   if (file.readIndex < file.recordFill) return true;
   if (file.dataEnded) return false;
-  file.recordFill = os.FileReadNext(file.handle, file.record);
-  if (file.digested) file.taken.Take(file.record, file.recordFill);
-  file.readIndex = 0;
-  if (file.recordFill < kRecordSize) file.dataEnded = true;
+  TakeRecord(file, os);
   return file.recordFill > 0;
 }
 
@@ -77,14 +104,15 @@ int SkipRestOfLine(SourceFile& file, OsServices& os, bool& lost) {
 constexpr bool IsPlain(std::uint8_t c) { return c >= 0x20 && c < kDelete; }
 
 // Copies the run of printable characters (20H..7EH) that starts at the read
-// position (in the record) straight into the line, as many as fit; answers
-// how many it took. Everything else goes through the character rules of
-// ReadLine. The run is copied eight bytes at a time: a word is stored whole,
-// and only its characters before the first other one count.
-std::size_t CopyPlainRun(SourceFile& file, LineBuffer& line) {
+// position (in the record) straight into the line, as many as fit in the
+// columns left; answers how many it took. Everything else goes through the
+// character rules of ReadLine. The run is copied eight bytes at a time: a
+// word is stored whole, and only its characters before the first other one
+// count.
+std::size_t CopyPlainRun(SourceFile& file, LineBuffer& line, std::size_t& columns) {
   const std::uint8_t* from = file.record.data() + file.readIndex;
   std::uint8_t* to = line.chars.data() + line.length;
-  const std::size_t available = std::min(file.recordFill - file.readIndex, kLineTextRoom - line.length);
+  const std::size_t available = std::min(file.recordFill - file.readIndex, kLineTextRoom - columns);
   std::size_t n = 0;
   bool stopped = false;
   for (; n + 8 <= available; n += 8) {
@@ -102,19 +130,51 @@ std::size_t CopyPlainRun(SourceFile& file, LineBuffer& line) {
   }
   file.readIndex += n;
   line.length += n;
+  columns += n;
   return n;
 }
 
-// A tab: blanks up to the next multiple of 8, within the line's room.
-void ExpandTab(LineBuffer& line) {
-  const std::size_t stop = std::min((line.length | 7) + 1, kLineTextRoom);
-  if (line.length + 8 <= line.chars.size()) {
-    std::memset(line.chars.data() + line.length, ' ', 8);  // those past the stop do not count
-  } else {
-    std::fill(line.chars.begin() + static_cast<std::ptrdiff_t>(line.length),
-              line.chars.begin() + static_cast<std::ptrdiff_t>(stop), ' ');
+// Where the text kept so far ends: inside quotes (a ';' in 'text' or
+// "text" is text) or in a comment (a ';' outside quotes). Follows the line
+// from where it looked last.
+struct TextScan {
+  std::size_t scanned = 0;
+  std::uint8_t quote = 0;  // the quote of the text being read, 0 outside
+  bool comment = false;
+
+  void Follow(const LineBuffer& line) {
+    for (; scanned < line.length && !comment; ++scanned) {
+      const std::uint8_t c = line.chars[scanned];
+      if (quote != 0) {
+        if (c == quote) quote = 0;
+      } else if (IsQuote(c)) {
+        quote = c;
+      } else if (c == ';') {
+        comment = true;
+      }
+    }
   }
-  line.length = stop;
+};
+
+// A tab: to the next stop of 8 columns, within the line's room; inside
+// quotes (outside a comment) the tab itself, a character of the text, else
+// blanks.
+void PutTab(LineBuffer& line, std::size_t& columns, TextScan& scan) {
+  const std::size_t stop = std::min((columns | 7) + 1, kLineTextRoom);
+  scan.Follow(line);
+  if (scan.quote != 0 && !scan.comment) {
+    line.chars[line.length++] = kTab;
+  } else {
+    if (line.length + 8 <= line.chars.size()) {
+      std::memset(line.chars.data() + line.length, ' ', 8);  // those past the stop do not count
+    } else {
+      std::fill_n(line.chars.begin() + static_cast<std::ptrdiff_t>(line.length), stop - columns, ' ');
+    }
+    line.columnEvents[line.columnEventCount++] = {static_cast<std::uint16_t>(line.length),
+                                                 static_cast<std::uint16_t>(stop - columns), 0};
+    line.length += stop - columns;
+  }
+  columns = stop;
 }
 
 // A character the reader leaves out of the text, for the columns.
@@ -130,21 +190,14 @@ void NoteDropped(LineBuffer& line) {
   line.columnEvents[line.columnEventCount++] = {at, 0, 1};
 }
 
-// Whether the kept text holds a comment, a ';' outside quotes: the rest of
-// an overlong line is then part of it. (A ';' in 'text' or "text" is text.)
-bool HoldsComment(const LineBuffer& line) {
-  std::uint8_t quote = 0;
-  for (std::size_t i = 0; i < line.length; ++i) {
-    const std::uint8_t c = line.chars[i];
-    if (quote != 0) {
-      if (c == quote) quote = 0;
-    } else if (IsQuote(c)) {
-      quote = c;
-    } else if (c == ';') {
-      return true;
-    }
+// Whether the open file is one the run writes: its HEX file, its listing
+// or the printer's file.
+bool MadeByTheRun(const SourceReader& reader, OsServices& os, const std::string& identity) {
+  if (identity.empty()) return false;
+  for (const FileHandle& made : reader.madeFiles) {
+    if (os.NamedFileIdentity(made, FilePlace::kOutput) == identity) return true;
   }
-  return false;
+  return reader.printsToFile && os.PrinterIdentity() == identity;
 }
 
 }  // namespace
@@ -165,12 +218,15 @@ void RecordDigest::Take(const Record& record, std::size_t fill) {
   high = Mix(high, turns);
 }
 
-RecordDigest DigestOf(OsServices& os, FileHandle& file, std::uint32_t records) {
-  RecordDigest digest;
-  Record record{};
-  file.record = 0;
-  while (digest.records < records) digest.Take(record, os.FileReadNext(file, record));
-  return digest;
+void RecordDigest::MarkOpening() {
+  constexpr std::uint64_t kOpening = 0x4F50454E494E4721ULL;  // a mark, not a record: the count stays
+  low = Mix(low, kOpening);
+  high = Mix(high, ~kOpening);
+}
+
+bool FileReadings::Agree(const std::string& name, const RecordDigest& whole) {
+  const auto [first, added] = first_.try_emplace(name, whole);
+  return added || first->second == whole;
 }
 
 void SourceFile::Rewind() {
@@ -180,21 +236,16 @@ void SourceFile::Rewind() {
   finished = false;
   lineNumber = 0;
   terminatorWasCr = false;
-  taken = RecordDigest{};
 }
 
-void SourceReader::StartPass(bool digestSource) {
+void SourceReader::StartPass() {
   main.Rewind();
-  main.digested = digestSource;
   includes.clear();
   lineDepth = 0;
   includesAsked = 0;
-}
-
-std::uint32_t SourceReader::FileIdOf(const std::string& name) {
-  const auto [entry, added] = fileIds.try_emplace(name, static_cast<std::uint32_t>(files.size()));
-  if (added) files.push_back(name);
-  return entry->second;
+  main.taken = RecordDigest{};
+  trouble = ReadingTrouble{};
+  main.trouble = &trouble;
 }
 
 bool SourceReader::AtEnd() const {
@@ -206,33 +257,38 @@ bool SourceReader::AtEnd() const {
 
 void ReadLine(SourceReader& reader, OsServices& os, ErrorState& errors) {
   errors.StartLine();
-  while (!reader.includes.empty() && reader.includes.back().finished) {  // back in the file that included it
+  while (!reader.includes.empty() && reader.includes.back().finished) {  // on with the next, or the includer
+    FinishReading(reader, reader.includes.back(), os);
     os.FileClose(reader.includes.back().handle);
     reader.includes.pop_back();
   }
+  if (!reader.includes.empty()) reader.includes.back().waiting = false;
   reader.lineDepth = reader.includes.size();
   SourceFile& file = reader.includes.empty() ? reader.main : reader.includes.back();
   LineBuffer& line = reader.line;
   line.length = 0;
   line.columnEventCount = 0;
+  std::size_t columns = 0;  // of the text, a tab kept in quotes counted as its blanks
+  TextScan scan;
   ++file.lineNumber;
   bool afterCarriageReturn = file.terminatorWasCr;
   int terminator = kNoData;
 
   for (;;) {
-    if (line.length == kLineTextRoom) {
+    if (columns == kLineTextRoom) {
       bool lost = false;
       terminator = SkipRestOfLine(file, os, lost);
-      if (lost && !HoldsComment(line)) RecordError(errors, ErrorLetter::kLineTooLong, {line.length, line.length});
+      scan.Follow(line);  // the rest of a comment is no loss
+      if (lost && !scan.comment) RecordError(errors, ErrorLetter::kLineTooLong, {line.length, line.length});
       break;
     }
     if (!FillRecord(file, os)) {  // the end of the data ends the line as LF does
       terminator = kLineFeed;
       break;
     }
-    if (CopyPlainRun(file, line) > 0) {
+    if (CopyPlainRun(file, line, columns) > 0) {
       afterCarriageReturn = false;
-      if (line.length == kLineTextRoom || file.readIndex == file.recordFill) continue;
+      if (columns == kLineTextRoom || file.readIndex == file.recordFill) continue;
     }
     const std::uint8_t c = file.record[file.readIndex++];  // not plain
     if (c == kLineFeed && afterCarriageReturn) {  // CR CR LF: the LF follows a CR
@@ -249,10 +305,7 @@ void ReadLine(SourceReader& reader, OsServices& os, ErrorState& errors) {
       break;
     }
     if (c == kTab) {
-      const std::size_t at = line.length;
-      ExpandTab(line);
-      line.columnEvents[line.columnEventCount++] = {static_cast<std::uint16_t>(at),
-                                                     static_cast<std::uint16_t>(line.length - at), 0};
+      PutTab(line, columns, scan);
       continue;
     }
     if (c == 0 || c == kDelete) {
@@ -265,42 +318,83 @@ void ReadLine(SourceReader& reader, OsServices& os, ErrorState& errors) {
       continue;
     }
     line.chars[line.length++] = static_cast<std::uint8_t>(c);
+    ++columns;
   }
   EndLineText(line, terminator);
   file.terminatorWasCr = terminator == kCarriageReturn;
   file.finished = Exhausted(file, os);
 }
 
+// The files of a line go on the stack in the order named: each below
+// the ones before it, so that the first is read first. The includers are
+// the source and the files below them that are not waiting.
 std::string_view IncludeFaultText(IncludeFault fault) {
   switch (fault) {
     case IncludeFault::kNone: break;
     case IncludeFault::kNotFound: return "not found";
     case IncludeFault::kTooDeep: return "nested deeper than 16";
     case IncludeFault::kIncludesItself: return "includes itself";
+    case IncludeFault::kMadeByTheRun: return "is an output of this run";
   }
   return "";
+}
+
+std::uint32_t SourceReader::FileIdOf(const std::string& name) {
+  const auto [entry, added] = fileIds.try_emplace(name, static_cast<std::uint32_t>(files.size()));
+  if (added) files.push_back(name);
+  return entry->second;
 }
 
 IncludeFault BeginInclude(SourceReader& reader, OsServices& os, std::string_view path) {
   ++reader.includesAsked;
   SourceFile include;
-  if (!os.FileOpenBeside(include.handle, reader.LineFile().handle, path)) return IncludeFault::kNotFound;
+  // What the same name beside the same file found before in the run: a file
+  // that has gone, or come, since is a changed file.
+  const std::string asked = reader.LineFile().name + '\n' + std::string(path);
+  const bool opened = os.FileOpenBeside(include.handle, reader.LineFile().handle, path);
+  const std::string found = opened ? os.HostFileName(include.handle, FilePlace::kSource) : std::string();
+  const auto [before, first] = reader.includesFound.try_emplace(asked, found);
+  if (!first && before->second != found && !reader.changed) reader.changed = found.empty() ? before->second : found;
+  if (!opened) return IncludeFault::kNotFound;
   const std::string identity = os.FileIdentity(include.handle);
-  bool nested = identity == os.FileIdentity(reader.main.handle);
-  for (const SourceFile& open : reader.includes) nested = nested || identity == os.FileIdentity(open.handle);
-  if (nested || reader.includes.size() == kMostIncludeDepth) {
-    os.FileClose(include.handle);
-    return nested ? IncludeFault::kIncludesItself : IncludeFault::kTooDeep;
+  IncludeFault fault = MadeByTheRun(reader, os, identity) ? IncludeFault::kMadeByTheRun
+                       : identity == os.FileIdentity(reader.main.handle) ? IncludeFault::kIncludesItself
+                                                                         : IncludeFault::kNone;
+  std::size_t depth = 0;
+  for (std::size_t i = 0; i < reader.lineDepth; ++i) {
+    const SourceFile& includer = reader.includes[i];
+    if (includer.waiting) continue;
+    ++depth;
+    if (fault == IncludeFault::kNone && identity == os.FileIdentity(includer.handle)) {
+      fault = IncludeFault::kIncludesItself;
+    }
   }
-  include.name = os.HostFileName(include.handle, FilePlace::kSource);
-  include.fileId = reader.FileIdOf(include.name);
-  include.finished = Exhausted(include, os);  // an empty file adds no line
-  if (include.finished) {
+  if (fault == IncludeFault::kNone && depth == kMostIncludeDepth) fault = IncludeFault::kTooDeep;
+  if (fault != IncludeFault::kNone) {
     os.FileClose(include.handle);
-  } else {
-    reader.includes.push_back(std::move(include));
+    return fault;
+  }
+  include.name = found;
+  include.fileId = reader.FileIdOf(found);
+  include.trouble = &reader.trouble;
+
+  include.waiting = reader.includes.size() > reader.lineDepth;  // the line named one before it
+  // On the stack before its first record is read, so that a run ended by
+  // the read closes it too.
+  const auto at = reader.includes.begin() + static_cast<std::ptrdiff_t>(reader.lineDepth);
+  SourceFile& placed = *reader.includes.insert(at, std::move(include));
+  placed.finished = Exhausted(placed, os);  // an empty file adds no line
+  if (placed.finished) {
+    FinishReading(reader, placed, os);
+    os.FileClose(placed.handle);
+    reader.includes.erase(reader.includes.begin() + static_cast<std::ptrdiff_t>(reader.lineDepth));
   }
   return IncludeFault::kNone;
+}
+
+void FinishReadings(SourceReader& reader, OsServices& os) {
+  for (SourceFile& include : reader.includes) FinishReading(reader, include, os);
+  if (reader.main.handle.host >= 0) FinishReading(reader, reader.main, os);
 }
 
 void CloseSources(SourceReader& reader, OsServices& os) {

@@ -7,11 +7,22 @@
 
 #include <array>
 #include <cstdint>
+#include <string_view>
 
 #include "statement/statement.h"
 #include "symbols/keyword_search.h"
 
 namespace trevanik {
+
+// OperandCode of a reserved operand name: the type in the high nibble, the
+// register number or subtype low.
+namespace operand_code {
+inline constexpr std::uint8_t kAccumulator = 0x10;  // A
+inline constexpr std::uint8_t kRegister = 0x20;     // R0..R7: + register number
+inline constexpr std::uint8_t kPairAB = 0x30;       // AB
+inline constexpr std::uint8_t kCarry = 0x31;        // C
+inline constexpr std::uint8_t kDptr = 0x32;         // DPTR
+}  // namespace operand_code
 
 // InstructionClass numbers.
 namespace instruction_class {
@@ -51,10 +62,11 @@ inline constexpr std::uint8_t kElse = 32;
 inline constexpr std::uint8_t kCount = 33;
 }  // namespace instruction_class
 
-// MnemonicTable: name, {InstructionClass, BaseOpcode}. BaseOpcode is read
-// by the encoders of classes 11, 12, 13, 21, 26, 27 and 28 only; the other
-// instructions use fixed opcodes, and directives carry 00H, but for BIT and
-// DATA, whose 01H and 02H tell the kind of name they define from EQU's.
+// MnemonicTable: name, {InstructionClass, BaseOpcode}. BaseOpcode is the
+// first opcode of the family in the 8051's opcode map (classes 11, 12, 13,
+// 21, 26, 27 and 28; every form's own opcode stands in the class pattern
+// table); the other instructions and the directives carry what the table
+// has always held.
 inline constexpr std::array<KeywordEntry<2>, 57> kMnemonicTable{{
     // name     class                            base
     {"DA",    {instruction_class::kOneByte,      0xD4}},
@@ -71,7 +83,7 @@ inline constexpr std::array<KeywordEntry<2>, 57> kMnemonicTable{{
     {"EQU",   {instruction_class::kEquate,       0x00}},
     {"END",   {instruction_class::kEnd,          0x00}},
     {"SET",   {instruction_class::kSet,          0x00}},
-    {"BIT",   {instruction_class::kEquate,       0x01}},
+    {"BIT",   {instruction_class::kEquate,       0x00}},
     {"ADD",   {instruction_class::kArithmetic,   0x20}},
     {"INC",   {instruction_class::kInc,          0x00}},  // base not read
     {"DEC",   {instruction_class::kDec,          0x10}},  // base not read
@@ -105,7 +117,7 @@ inline constexpr std::array<KeywordEntry<2>, 57> kMnemonicTable{{
     {"RETI",  {instruction_class::kOneByte,      0x32}},
     {"CJNE",  {instruction_class::kCjne,         0x00}},  // base not read
     {"DJNZ",  {instruction_class::kDjnz,         0xD5}},  // base not read
-    {"DATA",  {instruction_class::kEquate,       0x02}},
+    {"DATA",  {instruction_class::kEquate,       0x00}},
     {"AJMP",  {instruction_class::kAbsoluteJump, 0x01}},
     {"LJMP",  {instruction_class::kLongJump,     0x02}},
     {"SJMP",  {instruction_class::kShortJump,    0x80}},
@@ -117,19 +129,21 @@ inline constexpr std::array<KeywordEntry<2>, 57> kMnemonicTable{{
 }};
 inline constexpr std::size_t kLongestMnemonic = 5;
 inline constexpr KeywordIndex kMnemonicIndex{kMnemonicTable};
-
-// The BaseOpcode of the definitions of class kEquate.
-namespace equate_kind {
-inline constexpr std::uint8_t kEqu = 0x00;
-inline constexpr std::uint8_t kBit = 0x01;
-inline constexpr std::uint8_t kData = 0x02;
-}  // namespace equate_kind
+static_assert(kMnemonicTable.size() < kNoMnemonic, "mnemonics numbered in a byte");
 
 // The {InstructionClass, BaseOpcode} of the mnemonic or directive `name`, or
 // nullptr.
 inline const std::array<std::uint8_t, 2>* MnemonicOf(const NameBuffer& name) {
   if (name.length > kLongestMnemonic) return nullptr;
   return kMnemonicIndex.Find(name);
+}
+
+// The number of the MnemonicTable entry named `name`, or kNoMnemonic.
+constexpr std::uint8_t MnemonicNumber(std::string_view name) {
+  for (std::size_t i = 0; i < kMnemonicTable.size(); ++i) {
+    if (kMnemonicTable[i].name == name) return static_cast<std::uint8_t>(i);
+  }
+  return kNoMnemonic;
 }
 
 // OperandNameTable: name, {OperandCode}.

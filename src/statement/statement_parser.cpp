@@ -1,4 +1,4 @@
-// statement_parser.cpp - label and mnemonic fields, and the CJNE, MOVC and JMP pre-scans
+// statement_parser.cpp - the label and mnemonic fields of a statement
 #include "statement/statement_parser.h"
 
 #include "core/chars.h"
@@ -7,9 +7,6 @@
 namespace trevanik {
 
 namespace {
-
-constexpr std::uint8_t kMovcPc = 0x83;    // MOVC A,@A+PC
-constexpr std::uint8_t kMovcDptr = 0x93;  // MOVC A,@A+DPTR
 
 bool EndsField(std::uint8_t c) { return c == ' ' || c == kCarriageReturn || c == ';'; }
 
@@ -22,32 +19,6 @@ bool IsDefinitionWordAt(const LineBuffer& line, std::size_t p) {
   const auto* entry = kMnemonicIndex.Find(word.Key());
   return entry != nullptr &&
          ((*entry)[0] == instruction_class::kEquate || (*entry)[0] == instruction_class::kSet);
-}
-
-void Cut(LineBuffer& line, Statement& statement, std::size_t position) {
-  statement.cutCharacter = line.chars[position];
-  line.chars[position] = kCarriageReturn;
-  statement.cutPosition = position;
-}
-
-// The position of the '+' of @A+ at `p`, blanks allowed around it; kNoCut
-// when the text is no @A+.
-std::size_t PlusOfIndexedForm(const LineBuffer& line, std::size_t p) {
-  if (line.chars[p] != '@' || FoldUpper(line.chars[p + 1]) != 'A') return kNoCut;
-  p = SkipBlanks(line, p + 2);
-  return line.chars[p] == '+' ? p : kNoCut;
-}
-
-// The MOVC opcode the text at `p` names: @A+PC or @A+DPT..., blanks allowed
-// around the comma before it and around the '+'.
-std::uint8_t MovcOpcodeAt(const LineBuffer& line, std::size_t p) {
-  const std::size_t plus = PlusOfIndexedForm(line, SkipBlanks(line, p));
-  if (plus == kNoCut) return 0;
-  p = SkipBlanks(line, plus + 1);
-  const std::uint8_t c = FoldUpper(line.chars[p]);
-  if (c == 'P' && FoldUpper(line.chars[p + 1]) == 'C') return kMovcPc;
-  if (c == 'D' && FoldUpper(line.chars[p + 1]) == 'P' && FoldUpper(line.chars[p + 2]) == 'T') return kMovcDptr;
-  return 0;
 }
 
 // The text of the line at `span`, as written.
@@ -97,10 +68,7 @@ bool ReadLabelField(const LineBuffer& line, Statement& statement, ErrorState& er
     statement.parsePosition = start;  // where the mnemonic field begins
     return true;
   }
-  if (!EndsField(line.chars[after])) {
-    RecordError(errors, ErrorLetter::kSyntax, {start, after + 1}, WordAt(line, {start, after + 1}));
-    return false;
-  }
+  if (!EndsField(line.chars[after])) return RejectWord(line, start, errors);
   statement.parsePosition = after;
   return true;
 }
@@ -120,66 +88,18 @@ bool ReadMnemonicField(const LineBuffer& line, Statement& statement, ErrorState&
   const std::size_t start = p;
   KeywordKeyBuilder word;
   while (IsNameCharacter(line.chars[p])) {
-    if (word.Length() == kLongestMnemonic) {
-      return RejectWord(line, start, errors);  // longer than any mnemonic
-    }
+    if (word.Length() == kLongestMnemonic) return RejectWord(line, start, errors);  // longer than any mnemonic
     word.Add(FoldUpper(line.chars[p++]));
   }
   if (!EndsField(line.chars[p])) return RejectWord(line, start, errors);
-  const auto* entry = kMnemonicIndex.Find(word.Key());
-  if (entry == nullptr) return RejectWord(line, start, errors);
-  statement.instructionClass = (*entry)[0];
-  statement.baseOpcode = (*entry)[1];
+  const std::size_t number = kMnemonicIndex.NumberOf(word.Key());
+  if (number == kMnemonicTable.size()) return RejectWord(line, start, errors);
+  statement.mnemonic = static_cast<std::uint8_t>(number);
+  statement.instructionClass = kMnemonicTable[number].data[0];
+  statement.baseOpcode = kMnemonicTable[number].data[1];
   statement.parsePosition = p;
   statement.mnemonicEnd = p;
   return true;
-}
-
-// CJNE first,second,third: cut at the second comma outside quotes
-void PreScanCjne(LineBuffer& line, Statement& statement, ErrorState& errors) {
-  std::size_t p = statement.parsePosition;
-  QuoteTracker quotes;
-  for (int commas = 0;; ++p) {
-    const std::uint8_t c = line.chars[p];
-    if (c == kCarriageReturn || (c == ';' && !quotes.Inside())) {
-      RecordError(errors, ErrorLetter::kSyntax);
-      return;
-    }
-    if (c == ',' && !quotes.Inside() && ++commas == 2) break;
-    quotes.See(c);
-  }
-  Cut(line, statement, p);
-}
-
-// MOVC A,@A+DPTR or A,@A+PC: cut at the comma after A; what follows the
-// comma is read here, for the encoder
-void PreScanMovc(LineBuffer& line, Statement& statement, ErrorState& errors) {
-  const std::size_t p = SkipBlanks(line, statement.parsePosition);
-  const std::size_t comma = SkipBlanks(line, p + 1);
-  if (FoldUpper(line.chars[p]) != 'A' || line.chars[comma] != ',') {
-    RecordError(errors, ErrorLetter::kSyntax);
-    return;
-  }
-  statement.movcOpcode = MovcOpcodeAt(line, comma + 1);
-  Cut(line, statement, comma);
-}
-
-// JMP @A+DPTR: cut at the '+'; JMP target: no cut
-void PreScanJmp(LineBuffer& line, Statement& statement, ErrorState& errors) {
-  const std::size_t p = SkipBlanks(line, statement.parsePosition);
-  if (line.chars[p] != '@') return;
-  const std::size_t plus = PlusOfIndexedForm(line, p);
-  if (plus == kNoCut) {
-    RecordError(errors, ErrorLetter::kSyntax);
-    return;
-  }
-  Cut(line, statement, plus);
-}
-
-void RestoreCut(LineBuffer& line, Statement& statement) {
-  if (statement.cutPosition == kNoCut) return;
-  line.chars[statement.cutPosition] = statement.cutCharacter;
-  statement.cutPosition = kNoCut;
 }
 
 }  // namespace trevanik

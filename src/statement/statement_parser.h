@@ -1,4 +1,4 @@
-// statement_parser.h - label and mnemonic fields, and the CJNE, MOVC and JMP pre-scans
+// statement_parser.h - the label and mnemonic fields of a statement
 //
 // The field readers answer true to go on and false when the line is
 // complete (a blank or comment line, or an error recorded).
@@ -42,19 +42,8 @@ struct QuoteTracker {
 
 // label-field: sets LabelName and ParsePosition, or NoStatement.
 bool ReadLabelField(const LineBuffer& line, Statement& statement, ErrorState& errors);
-// mnemonic-field: sets InstructionClass, BaseOpcode and ParsePosition.
+// mnemonic-field: sets the mnemonic, its InstructionClass and BaseOpcode, and
+// ParsePosition.
 bool ReadMnemonicField(const LineBuffer& line, Statement& statement, ErrorState& errors);
-
-// The pre-scans cut the operand field for the operand step (a character
-// replaced by CR at CutPosition). A malformed field records S and the
-// statement still goes on: the operand step and the encoder run on the
-// field as it stands (MOVC then emits nothing, JMP @A still its 73H).
-void PreScanCjne(LineBuffer& line, Statement& statement, ErrorState& errors);
-void PreScanMovc(LineBuffer& line, Statement& statement, ErrorState& errors);
-void PreScanJmp(LineBuffer& line, Statement& statement, ErrorState& errors);
-
-// Writes the character a pre-scan replaced by CR back at CutPosition and
-// forgets the cut; nothing when no cut was made.
-void RestoreCut(LineBuffer& line, Statement& statement);
 
 }  // namespace trevanik

@@ -84,9 +84,14 @@ class KeywordIndex {
     throw "no multiplier places every keyword";
   }
 
-  const std::array<std::uint8_t, K>* Find(std::uint64_t key) const {
+  // The number of the entry of `key` in the table, or N when none is.
+  std::size_t NumberOf(std::uint64_t key) const {
     const std::uint8_t slot = slots_[SlotOf(key)];
-    return slot != 0 && keys_[slot - 1] == key ? &(*table_)[slot - 1].data : nullptr;
+    return slot != 0 && keys_[slot - 1] == key ? std::size_t{slot} - 1 : N;
+  }
+  const std::array<std::uint8_t, K>* Find(std::uint64_t key) const {
+    const std::size_t number = NumberOf(key);
+    return number < N ? &(*table_)[number].data : nullptr;
   }
   const std::array<std::uint8_t, K>* Find(const NameBuffer& name) const {
     if (name.length > kLongestIndexedKeyword) return nullptr;

@@ -8,13 +8,14 @@ void DefineSymbol(SymbolTable& symbols, ErrorState& errors, std::uint8_t pass, c
   const bool set = kind == DefinitionKind::kSet;
   SymbolData* found = symbols.Find(name);
   if (found == nullptr) {
-    if (pass == 1) {
-      symbols.Insert(name, SymbolData{value, set ? symbol_flag::kSetMark : std::uint8_t{0}, registerEquate});
-    } else if (kind != DefinitionKind::kDbLabel) {
-      RecordError(errors, ErrorLetter::kPhase, where, name.View());
-    }
+    // After pass 1 only a block that pass 1 skipped holds a new name.
+    symbols.Insert(name, SymbolData{value, set ? symbol_flag::kSetMark : std::uint8_t{0}, registerEquate});
+    if (pass != 1 && kind != DefinitionKind::kDbLabel) RecordError(errors, ErrorLetter::kPhase, where, name.View());
     return;
   }
+  const bool again = found->definedInPass;  // a second definition in this pass
+  found->definedInPass = true;
+  found->withdrawn = false;
 
   if (pass == 1) {
     if (set && (found->flags & symbol_flag::kSetMark) != 0) {
@@ -28,6 +29,7 @@ void DefineSymbol(SymbolTable& symbols, ErrorState& errors, std::uint8_t pass, c
     return;
   }
 
+  if (again && !set) found->flags |= symbol_flag::kMultipleMark;  // first met after pass 1
   if ((found->flags & symbol_flag::kMultipleMark) != 0) {
     RecordError(errors, ErrorLetter::kMultipleDefinition, where, name.View());
   } else if (set) {

@@ -20,8 +20,9 @@ enum class DefinitionKind : std::uint8_t {
 // Pass 1 inserts the name (a second definition marks it multiple, unless a
 // SET meets a SET); passes 2 and 3 compare: M on every line that defines a
 // multiple name, P when a label or equate has a new value or register mark
-// (which it takes) or is missing; SET stores its value. The errors are
-// about `where`, the name in the line, and name it.
+// (which it takes) or is new (a block that pass 1 skipped: it is inserted);
+// SET stores its value. The errors are about `where`, the name in the
+// line, and name it.
 void DefineSymbol(SymbolTable& symbols, ErrorState& errors, std::uint8_t pass, const NameBuffer& name,
                   DefinitionKind kind, std::uint16_t value, bool registerEquate = false, LineSpan where = {});
 

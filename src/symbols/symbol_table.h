@@ -40,6 +40,9 @@ struct SymbolData {
   std::uint8_t flags = 0;
   bool registerEquate = false;  // defined from a register: its value is 8000H + n
   bool predefined = false;      // a name of the chip that the program has not defined
+  bool chip = false;            // predefined at the start: always defined
+  bool definedInPass = true;    // defined by the pass in hand (between passes: by the last)
+  bool withdrawn = false;       // the last pass did not define it: a reference finds nothing
 
   bool operator==(const SymbolData&) const = default;
 };
@@ -74,6 +77,13 @@ class SymbolTable {
 
   // Leaves only the predefined names of `chip`, each with the flag byte F0H.
   void Reset(Chip chip = Chip::k8051);
+  // The names are hashed with a seed of the run, so that no set of names
+  // can be chosen to collide; nothing else depends on it.
+  void SetHashSeed(std::uint64_t seed);
+  // A new pass: a name of the program that the pass before did not define
+  // (it stood in a block skipped then) is withdrawn until a pass defines
+  // it again; no name is defined by the new pass yet.
+  void StartPass();
   // The entry of the name, or nullptr.
   SymbolData* Find(std::string_view name);
   SymbolData* Find(const NameBuffer& name) { return Find(name.View()); }
@@ -92,7 +102,8 @@ class SymbolTable {
  private:
   // The index slot that holds the name, or the empty slot where it belongs.
   std::size_t SlotOf(std::string_view name, std::uint64_t hash) const;
-  void GrowIndex();
+  std::uint64_t HashOf(std::string_view name) const;
+  void BuildIndex(std::size_t size);
 
   // The entries in the order of insertion, in blocks that never move.
   class Entries {
@@ -119,6 +130,8 @@ class SymbolTable {
   };
 
   Entries entries_;
+  std::uint64_t seed_ = 0;
+  std::uint64_t secret_;  // the multiplier the seed gives
   std::vector<std::uint64_t> index_;  // open addressing: entry number + 1 and a part of the hash; 0 is empty
 };
 

@@ -176,7 +176,7 @@ TEST(Engine, ErrorsNameWhatTheyAreAbout) {
   };
   const Case cases[] = {
       {"\tNOQ\tA", ErrorLetter::kSyntax, 1, 4, "NOQ"},                     // the unknown word
-      {"\tMOV\tA,#300", ErrorLetter::kValue, 5, 11, "12CH"},               // the operand field, the value
+      {"\tMOV\tA,#300", ErrorLetter::kValue, 7, 11, "12CH"},               // the operand, the value
       {"X\tEQU\t1\r\nX\tEQU\t2", ErrorLetter::kMultipleDefinition, 0, 1, "X"},
       {"MOV:\tNOP", ErrorLetter::kReservedWord, 0, 3, "MOV"},
       {"\tMOV\tA,#99999", ErrorLetter::kValue, 8, 13, "99999"},            // the number as written

@@ -1,76 +1,107 @@
-// class_pattern_table_test.cpp - the operand patterns of every instruction class
+// class_pattern_table_test.cpp - the rows of the class pattern table against the 8051 instruction set
 #include "codegen/class_pattern_table.h"
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <cstdint>
+#include <set>
 #include <string>
-#include <vector>
 
 namespace trevanik {
 namespace {
 
+// Every instruction row's opcode, and each opcode its rows fill (+ n for Rn,
+// + i for @Ri, the page bits of addr11): the map of the 8051, once each,
+// all but A5H.
+TEST(ClassPatternTable, InstructionRowsFillTheOpcodeMapOnce) {
+  std::multiset<unsigned> opcodes;
+  for (const PatternEntry& row : kClassPatternTable) {
+    const std::uint8_t mnemonic = MnemonicNumber(row.mnemonic);
+    if (mnemonic == kNoMnemonic || kMnemonicTable[mnemonic].data[0] <= instruction_class::kEndif ||
+        kMnemonicTable[mnemonic].data[0] == instruction_class::kElse) {
+      continue;  // a directive
+    }
+    if (row.mnemonic == "CALL" || (row.mnemonic == "JMP" && row.forms[0] == OperandForm::kAddr16)) {
+      continue;  // the generic jump and call: LJMP's and LCALL's opcodes
+    }
+    unsigned variants = 1;
+    unsigned step = 1;
+    for (const OperandForm form : row.forms) {
+      if (form == OperandForm::kRn) variants = 8;
+      if (form == OperandForm::kAtRi) variants = 2;
+      if (form == OperandForm::kAddr11) {
+        variants = 8;
+        step = 0x20;
+      }
+    }
+    for (unsigned v = 0; v < variants; ++v) opcodes.insert(row.opcode + v * step);
+  }
+  for (unsigned opcode = 0; opcode <= 0xFF; ++opcode) {
+    EXPECT_EQ(opcodes.count(opcode), opcode == 0xA5 ? 0u : 1u) << std::hex << opcode;
+  }
+}
 
-struct PatternList {
-  std::uint8_t instructionClass;
-  std::vector<std::uint8_t> keys;  // each with its encoder
-  bool anyKey;                     // every key is accepted, without an encoder
-};
+// A family's opcodes lie in its BaseOpcode's column of the map: the low
+// nibble varies, or (for the one-byte instructions, AJMP and ACALL) the high.
+TEST(ClassPatternTable, FamilyOpcodesFollowTheirBase) {
+  for (const PatternEntry& row : kClassPatternTable) {
+    const std::uint8_t mnemonic = MnemonicNumber(row.mnemonic);
+    if (mnemonic == kNoMnemonic) continue;
+    const std::uint8_t cls = kMnemonicTable[mnemonic].data[0];
+    const std::uint8_t base = kMnemonicTable[mnemonic].data[1];
+    SCOPED_TRACE(std::string(row.mnemonic));
+    switch (cls) {
+      case instruction_class::kOneByte:
+        EXPECT_EQ(row.opcode, base);
+        break;
+      case instruction_class::kArithmetic:
+      case instruction_class::kLogical:
+        if (row.forms[0] != OperandForm::kC) {
+          EXPECT_EQ(row.opcode & 0xF0, base);
+        }
+        break;
+      case instruction_class::kStack:
+      case instruction_class::kShortJump:
+      case instruction_class::kAbsoluteJump:
+      case instruction_class::kLongJump:
+        EXPECT_EQ(row.opcode, base);
+        break;
+      default:
+        break;
+    }
+  }
+}
 
-const PatternList kPatternLists[] = {
-    {0, {}, true },
-    {1, {}, true },
-    {2, {}, true },
-    {3, {}, true },
-    {4, {0x00, 0x60}, false},
-    {5,  {}, false},  // carried by no name
-    {6, {}, true },
-    {7, {0x60}, false},
-    {8, {}, true },
-    {9, {0x60}, false},
-    {10, {0x00}, false},
-    {11, {0x10, 0x30, 0x00}, false},
-    {12, {0x12, 0x16}, false},
-    {13, {0x12, 0x16, 0x61, 0x66, 0x36}, false},
-    {14, {0x10, 0x20, 0x60, 0x30}, false},
-    {15, {0x10, 0x20, 0x60}, false},
-    {16, {0x10, 0x30, 0x60}, false},
-    {17, {0x10, 0x30, 0x60}, false},
-    {18, {0x12, 0x21, 0x16, 0x26, 0x61, 0x62, 0x66, 0x36, 0x63}, false},
-    {19, {0x10}, false},
-    {20, {0x12, 0x13, 0x21, 0x31}, false},
-    {21, {0x60}, false},
-    {22, {}, false},  // carried by no name
-    {23, {0x12, 0x16}, false},
-    {24, {0x12}, false},
-    {25, {0x30, 0x60}, false},
-    {26, {0x60, 0x66}, false},
-    {27, {0x60}, false},
-    {28, {0x60}, false},
-    {29, {0x26, 0x66}, false},
-    {30, {0x16, 0x26}, false},
-    {31, {0x10, 0x60}, false},
-    {32, {0x00}, false},
-};
+// Every word of the mnemonic field has a row.
+TEST(ClassPatternTable, EveryMnemonicHasAForm) {
+  std::set<std::string_view> named;
+  for (const PatternEntry& row : kClassPatternTable) named.insert(row.mnemonic);
+  for (const auto& entry : kMnemonicTable) EXPECT_EQ(named.count(entry.name), 1u) << entry.name;
+  EXPECT_EQ(named.count(""), 1u);
+}
 
-TEST(ClassPatternTable, EveryClassHasExactlyItsKeys) {
-  ASSERT_EQ(std::size(kPatternLists), instruction_class::kCount);
-  for (const PatternList& list : kPatternLists) {
-    SCOPED_TRACE("class " + std::to_string(list.instructionClass));
-    for (int key = 0; key < 256; ++key) {
-      const PatternEntry* row = FindPattern(list.instructionClass, static_cast<std::uint8_t>(key));
-      ASSERT_EQ(row, SearchPattern(list.instructionClass, static_cast<std::uint8_t>(key))) << key;  // the index
-      const bool listed = std::find(list.keys.begin(), list.keys.end(), key) != list.keys.end();
-      if (list.anyKey) {
-        ASSERT_NE(row, nullptr) << key;
-        EXPECT_EQ(row->encoder, nullptr) << key;
-      } else if (listed) {
-        ASSERT_NE(row, nullptr) << key;
-        EXPECT_EQ(row->key, key);
-        EXPECT_NE(row->encoder, nullptr) << key;
-      } else {
-        EXPECT_EQ(row, nullptr) << key;
+// The index finds the row whose forms take the operands, and only that.
+TEST(ClassPatternTable, IndexFindsExactlyTheRowsThatTake) {
+  constexpr auto kKinds = static_cast<std::size_t>(OperandKind::kCount);
+  for (std::size_t m = 0; m <= kMnemonicTable.size(); ++m) {
+    const auto mnemonic = m == kMnemonicTable.size() ? kNoMnemonic : static_cast<std::uint8_t>(m);
+    const std::string_view name = m == kMnemonicTable.size() ? "" : kMnemonicTable[m].name;
+    for (std::size_t a = 0; a < kKinds; ++a) {
+      for (std::size_t b = 0; b < kKinds; ++b) {
+        for (std::size_t c = 0; c < kKinds; ++c) {
+          std::array<Operand, kMostOperands> operands{};
+          operands[0].kind = static_cast<OperandKind>(a);
+          operands[1].kind = static_cast<OperandKind>(b);
+          operands[2].kind = static_cast<OperandKind>(c);
+          const PatternEntry* expected = nullptr;
+          for (const PatternEntry& row : kClassPatternTable) {
+            if (row.mnemonic == name && Takes(row.forms[0], operands[0].kind) &&
+                Takes(row.forms[1], operands[1].kind) && Takes(row.forms[2], operands[2].kind)) {
+              expected = &row;
+            }
+          }
+          ASSERT_EQ(FindPattern(mnemonic, operands), expected) << name << " " << a << " " << b << " " << c;
+        }
       }
     }
   }

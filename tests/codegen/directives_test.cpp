@@ -93,6 +93,8 @@ TEST(OrgTest, SetsCounterAndShownAddress) {
       {"ORG 8008H",   ' ', 0x8008, true},
       {"ORG 1,2",     'S', 0x0050, false},
       {"ORG A",       'S', 0x0050, false},
+      {"ORG @10H",    'S', 0x0050, false},
+      {"ORG #10H",    'S', 0x0050, false},
       {"ORG (200H)",  ' ', 0x0200, true},
   };
   for (const Row& row : rows) {
@@ -163,12 +165,13 @@ TEST(DsTest, ReservesWithoutEmitting) {
   const std::vector<Row> rows = {
       {"DS 10H",      0x0100, ' ', 0x0110, true},
       {"DS 0",        0x0100, ' ', 0x0100, true},
-      {"DS 0FFF0H",   0x0100, 'V', 0x00F0, true},  // beyond FFFFH: back by 16
-      {"DS 10H",      0xFFF8, 'V', 0x0008, true},  // wraps
+      {"DS 0FFF0H",   0x0100, 'V', 0x0000, true},  // beyond FFFFH: the counter stops at the top
+      {"DS 10H",      0xFFF8, 'V', 0x0000, true},
       {"DS 8",        0xFFF8, ' ', 0x0000, true},  // up to FFFFH
       {"DS",          0x0100, 'S', 0x0100, false},
       {"DS 8001H",    0x0100, ' ', 0x8101, true},  // a number, not R1
       {"DS R0",       0x0100, 'S', 0x0100, false},
+      {"DS @2",       0x0100, 'S', 0x0100, false},
       {"DS 1,2",      0x0100, 'S', 0x0100, false},
   };
   for (const Row& row : rows) {
@@ -209,14 +212,20 @@ TEST(ConditionalTest, BlocksNest) {
       {{"IF 1", ' ', false}, {"ELSE", ' ', true}, {"ENDIF", ' ', false}},
       {{"IF 0", ' ', true}, {"ELSE", ' ', false}, {"ENDIF", ' ', false}},
       {{"IF 100H", ' ', false}, {"IF 0FFFFH", ' ', false}, {"IF 8000H", ' ', false}},  // any value but 0
+      {{"IF @0", 'S', false}, {"IF R0", 'S', false}, {"ENDIF", 'S', false}},  // no number: no block
       {{"IF 0", ' ', true}, {"IF 1", ' ', true}, {"ELSE", ' ', true}, {"ENDIF", ' ', true},
        {"ELSE", ' ', false}, {"ENDIF", ' ', false}},
       {{"IF 1", ' ', false}, {"IF 0", ' ', true}, {"IF 1", ' ', true}, {"ENDIF", ' ', true},
        {"ELSE", ' ', false}, {"ENDIF", ' ', false}, {"ELSE", ' ', true}, {"ENDIF", ' ', false}},
       {{"ELSE", 'S', false}, {"ENDIF", 'S', false}, {"IF 0", ' ', true}, {"ENDIF", ' ', false},
        {"ENDIF", 'S', false}},
-      {{"IF 0", ' ', true}, {"IF", 'S', true}, {"IF 1,2", 'S', true}, {"IF (1", 'B', true},
-       {"ELSE 1", 'S', true}, {"ENDIF 0", 'S', true}, {"ENDIF A", 'S', true}, {"ENDIF", ' ', false}},
+      // in a skipped branch only the mnemonics are read: an IF opens a block
+      // that its ENDIF closes, whatever their operands
+      {{"IF 0", ' ', true}, {"IF", ' ', true}, {"IF (1", ' ', true}, {"ELSE 1", ' ', true},
+       {"ENDIF A", ' ', true}, {"ENDIF 0", ' ', true}, {"ENDIF", ' ', false}},
+      // the skipped block's own ELSE and ENDIF are statements: S, no effect
+      {{"IF 0", ' ', true}, {"ELSE 1", 'S', true}, {"ENDIF A", 'S', true}, {"ELSE", ' ', false},
+       {"ENDIF", ' ', false}},
   };
   for (const std::vector<Step>& steps : sequences) {
     testing::StatementRunner runner;
@@ -257,44 +266,51 @@ TEST(ConditionalTest, EndWithABlockStillOpenIsMarkedAndStillEnds) {
       << *run.prn;
 }
 
-TEST(ConditionalTest, SkippedRegionSuppressesOnlyBytes) {
+// A skipped line has no effect at all: no bytes, no definition, no ORG,
+// DS or SET, no control, no error; it is listed without an address.
+TEST(ConditionalTest, SkippedBranchHasNoEffect) {
   testing::StatementRunner runner;
   runner.SetPass(1);
   runner.SetLocation(0x0100);
+  ASSERT_EQ(runner.Run("N SET 1").letter, ' ');
   struct Step {
     std::string_view text;
     std::size_t bytes;
-    std::uint16_t address;
     std::uint16_t next;
-    char letter;
+    bool skipped;
   };
   const std::vector<Step> steps = {
-      {" IF 0",           0, 0x0100, 0x0100, ' '},
-      {"L1: NOP",         0, 0x0100, 0x0100, ' '},
-      {" DB 1,2,3",       0, 0x0100, 0x0100, ' '},
-      {" DW 1,'AB'",      0, 0x0100, 0x0100, ' '},
-      {"X EQU 5",         0, 0x0005, 0x0100, ' '},
-      {" DS 4",           0, 0x0100, 0x0104, ' '},  // DS takes effect
-      {" ORG 200H",       0, 0x0200, 0x0200, ' '},  // so does ORG
-      {" MOV A,@R2",      0, 0x0200, 0x0200, 'S'},  // errors are recorded
-      {" ELSE",           0, 0x0200, 0x0200, ' '},
-      {"L2: MOV A,#1",    2, 0x0200, 0x0202, ' '},
-      {" ENDIF",          0, 0x0202, 0x0202, ' '},
-      {" NOP",            1, 0x0202, 0x0203, ' '},
+      {" IF 0",                 0, 0x0100, false},
+      {"L1: NOP",               0, 0x0100, true},
+      {" DB 1,2,3",             0, 0x0100, true},
+      {" DW 1,'AB'",            0, 0x0100, true},
+      {"X EQU 5",               0, 0x0100, true},
+      {"N SET 2",               0, 0x0100, true},
+      {" DS 4",                 0, 0x0100, true},
+      {" ORG 200H",             0, 0x0100, true},
+      {" MOV A,@R2",            0, 0x0100, true},  // no S
+      {" SJMP NOWHERE",         0, 0x0100, true},  // no U
+      {"$INCLUDE(MISSING.INC)", 0, 0x0100, true},  // no F, nothing read
+      {"$NOLIST",               0, 0x0100, true},
+      {" ELSE",                 0, 0x0100, false},
+      {"L2: MOV A,#N",          2, 0x0102, false},
+      {" ENDIF",                0, 0x0102, false},
+      {" NOP",                  1, 0x0103, false},
   };
   for (const Step& step : steps) {
     SCOPED_TRACE(std::string(step.text));
     const testing::LineResult result = runner.Run(step.text);
     EXPECT_EQ(result.bytes.size(), step.bytes);
-    EXPECT_EQ(result.address, step.address);
     EXPECT_EQ(result.nextLocation, step.next);
-    EXPECT_EQ(result.letter, step.letter);
+    EXPECT_EQ(result.letter, ' ');
+    EXPECT_EQ(runner.Context().statement.Flag(line_flag::kNoStatement), step.skipped);
   }
-  ASSERT_NE(runner.Context().symbols.Find("L1"), nullptr);
-  EXPECT_EQ(runner.Context().symbols.Find("L1")->value, 0x0100);
-  ASSERT_NE(runner.Context().symbols.Find("X"), nullptr);
-  EXPECT_EQ(runner.Context().symbols.Find("X")->value, 0x0005);
-  EXPECT_EQ(runner.Context().symbols.Find("L2")->value, 0x0200);
+  EXPECT_EQ(runner.Context().errors.count, 0u);
+  EXPECT_FALSE(runner.Context().directives.listingOff);
+  EXPECT_EQ(runner.Context().symbols.Find("L1"), nullptr);
+  EXPECT_EQ(runner.Context().symbols.Find("X"), nullptr);
+  EXPECT_EQ(runner.Context().symbols.Find("L2")->value, 0x0100);
+  EXPECT_EQ(runner.Context().symbols.Find("N")->value, 1);
 }
 
 TEST(DbTest, StringItems) {
@@ -384,7 +400,7 @@ TEST(DbTest, EmptyAndUnreadableItems) {
       {"DB;x",            {0x00},             'S'},
       {"DB ;x",           {0x00},             'S'},
       {"DB 1 2,3",        {0x00, 0x03},       'S'},
-      {"DB #5,6",         {0x00, 0x06},       'I'},  // '#' is no prefix here
+      {"DB #5,6",         {0x00, 0x06},       'S'},  // immediate data is no value
       {"DB 1,R0+1,2",     {0x01, 0x00, 0x02}, 'S'},  // a compound operand is no value
   });
 }
@@ -549,7 +565,7 @@ TEST(PhaseTest, RejectedStatementsTakeTheSameSpaceInEveryPass) {
     EXPECT_EQ(passes[0][i].address, passes[1][i].address) << "line " << i;
     EXPECT_EQ(passes[0][i].bytes, passes[1][i].bytes) << "line " << i;
   }
-  EXPECT_EQ(passes[1][4].address, 0x0005);
+  EXPECT_EQ(passes[1][4].address, 0x0002);  // the DB's two bytes, nothing else
   EXPECT_EQ(passes[1][4].letter, ' ');
 }
 
@@ -679,7 +695,7 @@ TEST(WholeRunTest, SkippedLinesAreListedWithoutBytes) {
   const auto skipped = FindListed(*run.prn, " DB 1,2,3");
   ASSERT_TRUE(skipped.has_value());
   EXPECT_EQ(skipped->letter, ' ');
-  EXPECT_EQ(skipped->address, "0000");
+  EXPECT_EQ(skipped->address, "    ");  // not assembled: no address
   EXPECT_EQ(skipped->bytes, "");
   const auto assembled = FindListed(*run.prn, " DB 4");
   ASSERT_TRUE(assembled.has_value());
@@ -689,6 +705,99 @@ TEST(WholeRunTest, SkippedLinesAreListedWithoutBytes) {
   ASSERT_TRUE(image.has_value());
   const std::map<std::uint32_t, std::uint8_t> expected{{0, 0x04}};
   EXPECT_EQ(image->memory, expected);
+}
+
+// Conditional assembly builds variants: whatever stands in the branch not
+// taken has no effect on the program, and the same names may be defined in
+// both branches.
+TEST(WholeRunTest, TheBranchNotTakenHasNoEffect) {
+  struct Row {
+    const char* name;
+    std::vector<std::string_view> lines;
+    std::map<std::uint32_t, std::uint8_t> image;
+  };
+  const std::vector<Row> rows = {
+      {"an ORG", {"MONITOR EQU 1", " IF MONITOR", " ORG 8000H", " ELSE", " ORG 0", " ENDIF", " NOP", " END"},
+       {{0x8000, 0x00}}},
+      {"a SET", {"DEBUG EQU 1", " IF DEBUG", "N SET 10", " ELSE", "N SET 20", " ENDIF", " DB N", " END"},
+       {{0x0000, 10}}},
+      {"a DS", {" IF 0", " DS 200", " ENDIF", " DB 1", " END"}, {{0x0000, 1}}},
+      {"a label and an EQU in both branches",
+       {"FAST EQU 0", " IF FAST", "WAIT: NOP", "TICKS EQU 1", " ELSE", "WAIT: NOP", " NOP", "TICKS EQU 2",
+        " ENDIF", " LCALL WAIT", " DB TICKS", " END"},
+       {{0, 0x00}, {1, 0x00}, {2, 0x12}, {3, 0x00}, {4, 0x00}, {5, 2}}},
+      {"an undefined name and a missing include",
+       {" IF 0", " LJMP NOWHERE", "$INCLUDE(NOFILE.INC)", " ENDIF", " NOP", " END"}, {{0x0000, 0x00}}},
+      {"a nested block", {" IF 0", " IF 1", " DB 1", " ELSE", " DB 2", " ENDIF", " ELSE", " DB 3", " ENDIF", " END"},
+       {{0x0000, 3}}},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    const testing::AssemblyRun run = testing::Assemble(Source(row.lines), ".000");
+    EXPECT_EQ(run.status, kExitClean) << (run.prn ? *run.prn : run.console);
+    ASSERT_TRUE(run.hex.has_value());
+    const auto image = testing::ParseIntelHex(*run.hex);
+    ASSERT_TRUE(image.has_value());
+    EXPECT_EQ(image->memory, row.image);
+  }
+}
+
+// A label that only a skipped branch defines does not exist: calling it is U.
+TEST(WholeRunTest, ALabelOfTheBranchNotTakenIsUndefined) {
+  const testing::AssemblyRun run = testing::Assemble(
+      Source({" IF 0", "DEBUGOUT: RET", " ENDIF", " LCALL DEBUGOUT", " END"}), ".000");
+  EXPECT_EQ(run.status, kExitFaulty);
+  ASSERT_TRUE(run.prn.has_value());
+  EXPECT_EQ(FindListed(*run.prn, " LCALL DEBUGOUT")->letter, 'U');
+  EXPECT_EQ(run.prn->find("= DEBUGOUT"), std::string::npos);  // not in the symbol table
+  EXPECT_NE(run.prn->find("TOTAL SYMBOLS DEFINED = 0"), std::string::npos) << *run.prn;
+}
+
+// A condition on a name defined further down is 0 in pass 1: the branch
+// pass 1 took is not the one assembled. The names of the branch taken at
+// last are defined, those of the other withdrawn, and the HEX file and the
+// listing agree.
+TEST(WholeRunTest, AForwardConditionChoosesItsBranchBeforeTheListing) {
+  const std::string source = Source({
+      " IF FEATURE",
+      "ON: MOV A,#1",
+      " ELSE",
+      "OFF: NOP",
+      " ENDIF",
+      " LJMP ON",
+      " LJMP OFF",
+      "FEATURE EQU 1",
+      " END",
+  });
+  const testing::AssemblyRun run = testing::Assemble(source, ".000");
+  EXPECT_EQ(run.status, kExitFaulty);
+  ASSERT_TRUE(run.prn.has_value() && run.hex.has_value());
+  EXPECT_EQ(FindListed(*run.prn, "ON: MOV A,#1")->bytes, "7401");
+  EXPECT_EQ(FindListed(*run.prn, "OFF: NOP")->address, "    ");
+  EXPECT_EQ(FindListed(*run.prn, " LJMP ON")->letter, ' ');
+  EXPECT_EQ(FindListed(*run.prn, " LJMP OFF")->letter, 'U');
+  EXPECT_NE(run.console.find("1 ERROR(S) FOUND"), std::string::npos);
+  const auto image = testing::ParseIntelHex(*run.hex);
+  ASSERT_TRUE(image.has_value());
+  EXPECT_EQ(image->memory, (std::map<std::uint32_t, std::uint8_t>{
+                               {0, 0x74}, {1, 0x01}, {2, 0x02}, {3, 0x00}, {4, 0x00}, {5, 0x02}, {6, 0x00}, {7, 0x00}}));
+}
+
+// A tab inside quotes is the character 09H; the listing still shows the
+// line as its columns stood in the file.
+TEST(WholeRunTest, TabsInQuotesAreTheByte09H) {
+  const testing::AssemblyRun run =
+      testing::Assemble("\tDB\t'\t',\"a\tb\"\t; c\td\r\n\tMOV\tA,#'\t'\r\n\tDW\t'\t'\r\n\tEND\r\n", ".000");
+  EXPECT_EQ(run.status, kExitClean);
+  ASSERT_TRUE(run.hex.has_value() && run.prn.has_value());
+  const auto image = testing::ParseIntelHex(*run.hex);
+  ASSERT_TRUE(image.has_value());
+  EXPECT_EQ(image->memory, (std::map<std::uint32_t, std::uint8_t>{
+                               {0, 0x09}, {1, 0x61}, {2, 0x09}, {3, 0x62}, {4, 0x74}, {5, 0x09}, {6, 0x09}, {7, 0x00}}));
+  EXPECT_NE(run.prn->find("  0000 09610962         DB      '       ',\"a    b\"      ; c     d\r\n"), std::string::npos)
+      << *run.prn;
+  EXPECT_NE(run.prn->find("  0004 7409             MOV     A,#'    '\r\n"), std::string::npos);
+  EXPECT_EQ(run.prn->find('\t'), std::string::npos);
 }
 
 TEST(WholeRunTest, EndAddressGoesIntoTheEndRecord) {
@@ -779,7 +888,7 @@ TEST(OverlapTest, CodeOnCodeIsMarked) {
   const testing::AssemblyRun run = testing::Assemble(
       "\tORG\t0\r\n\tLJMP\tMAIN\r\n\tNOP\r\n\tORG\t3\r\n\tRETI\r\n"  // the vector over the NOP
       "\tORG\t10H\r\n\tDS\t4\r\n\tORG\t10H\r\n\tDB\t1,2,3,4\r\n"        // reserved only: no overlap
-      "\tDS\t-2\r\n\tDB\t5\r\n"  // DS moved back (a reservation beyond FFFFH: V), then overlap
+      "\tORG\t12H\r\n\tDB\t5\r\n"  // ORG back into code
       "\tORG\t20H\r\nMAIN:\tSJMP\tMAIN\r\n\tEND\r\n",
       ".000");
   EXPECT_EQ(run.status, kExitFaulty);
@@ -789,8 +898,7 @@ TEST(OverlapTest, CodeOnCodeIsMarked) {
       << *run.prn;
   EXPECT_NE(run.prn->find("  0010 01020304         DB      1,2,3,4\r\n"), std::string::npos);
   EXPECT_NE(run.prn->find("D 0012 05               DB      5\r\n"), std::string::npos);
-  EXPECT_NE(run.prn->find("V 0014                  DS      -2\r\n"), std::string::npos);
-  EXPECT_NE(run.console.find("3 ERROR(S) FOUND"), std::string::npos);
+  EXPECT_NE(run.console.find("2 ERROR(S) FOUND"), std::string::npos);
   const auto image = testing::ParseIntelHex(*run.hex);
   ASSERT_TRUE(image.has_value());
   EXPECT_EQ(image->memory.at(3), 0x32);  // the bytes are emitted as written

@@ -37,7 +37,7 @@ void ExpectCases(const std::vector<Case>& cases) {
   }
 }
 
-TEST(OneByteEncoderTest, EveryMnemonicAcceptsNoOperandAOrATypeThreeName) {
+TEST(OneByteEncoderTest, EveryMnemonicTakesItsOneForm) {
   ExpectCases({
       {"NOP",       {0x00}, ' '},
       {"RR A",      {0x03}, ' '},
@@ -50,11 +50,15 @@ TEST(OneByteEncoderTest, EveryMnemonicAcceptsNoOperandAOrATypeThreeName) {
       {"MUL AB",    {0xA4}, ' '},
       {"SWAP A",    {0xC4}, ' '},
       {"DA A",      {0xD4}, ' '},
-      {"RET A",     {0x22}, ' '},
-      {"MUL A",     {0xA4}, ' '},
-      {"MUL",       {0xA4}, ' '},
-      {"NOP C",     {0x00}, ' '},
-      {"RET DPTR",  {0x22}, ' '},
+      {"RET A",     {},     'S'},
+      {"MUL A",     {},     'S'},
+      {"MUL",       {},     'S'},
+      {"DIV A",     {},     'S'},
+      {"RL",        {},     'S'},
+      {"DA",        {},     'S'},
+      {"NOP C",     {},     'S'},
+      {"RET DPTR",  {},     'S'},
+      {"SWAP AB",   {},     'S'},
       {"NOP (5)",   {},     'S'},  // an expression
       {"NOP;note",  {0x00}, ' '},
       {"NOP R0",    {},     'S'},
@@ -119,7 +123,12 @@ TEST(LogicalEncoderTest, CarryWithBitChoosesByBaseAndSlash) {
       {"ORL C,/20H",    {0xA0, 0x20}, ' '},
       {"XRL C,ACC.0",   {},           'S'},
       {"XRL C,/ACC.0",  {},           'S'},
-      {"ANL AB,20H",    {0x82, 0x20}, ' '},  // any of C, AB, DPTR
+      {"ANL AB,20H",    {},           'S'},
+      {"ANL C,20H.1",   {0x82, 0x01}, ' '},
+      {"ORL C,/20H.1",  {0xA0, 0x01}, ' '},
+      {"ANL C,#1",      {},           'S'},
+      {"ANL C,@20H",    {},           'S'},
+      {"ANL A,/20H",    {},           'S'},
       {"ANL C,300",     {0x82, 0x2C}, 'V'},
       {"ANL C,'0'",     {0x82, 0x30}, ' '},  // a character constant is no '/'
       {"ORL C,'0'",     {0x72, 0x30}, ' '},
@@ -138,7 +147,11 @@ TEST(IncrementEncoderTest, IncAndDec) {
       {"INC 'A'",   {0x05, 0x41}, ' '},
       {"INC 300",   {0x05, 0x2C}, 'V'},
       {"INC DPTR",  {0xA3},       ' '},
-      {"INC C",     {0xA3},       ' '},
+      {"INC C",     {},           'S'},
+      {"INC AB",    {},           'S'},
+      {"INC @30H",  {},           'S'},
+      {"INC 20H.1", {},           'S'},  // a bit is no byte
+      {"INC #5",    {},           'S'},
       {"DEC A",     {0x14},       ' '},
       {"DEC @R0",   {0x16},       ' '},
       {"DEC @R1",   {0x17},       ' '},
@@ -155,7 +168,9 @@ TEST(BitEncoderTest, ClrCplSetb) {
   ExpectCases({
       {"CLR A",       {0xE4},       ' '},
       {"CLR C",       {0xC3},       ' '},
-      {"CLR AB",      {0xC3},       ' '},
+      {"CLR AB",      {},           'S'},
+      {"CLR DPTR",    {},           'S'},
+      {"SETB DPTR",   {},           'S'},
       {"CLR 20H.1",   {0xC2, 0x01}, ' '},
       {"CLR @20H",    {},           'S'},
       {"CLR 'A'",     {0xC2, 0x41}, ' '},
@@ -166,7 +181,9 @@ TEST(BitEncoderTest, ClrCplSetb) {
       {"CPL 'A'",     {0xB2, 0x41}, ' '},
       {"SETB C",      {0xD3},       ' '},
       {"SETB 20H",    {0xD2, 0x20}, ' '},
-      {"SETB @20H",   {0xD2, 0x20}, ' '},  // SETB tests no mark
+      {"SETB @20H",   {},           'S'},
+      {"SETB P1.0",   {0xD2, 0x90}, ' '},
+      {"CPL /20H",    {},           'S'},
       {"SETB 'A'",    {0xD2, 0x41}, ' '},
       {"SETB A",      {},           'S'},
       {"SETB 100H",   {0xD2, 0x00}, 'V'},
@@ -215,12 +232,20 @@ TEST(MoveEncoderTest, DirectBitAndDptrForms) {
       {"MOV 30H,40H",       {0x85, 0x40, 0x30}, ' '},
       {"MOV 130H,240H",     {0x85, 0x40, 0x30}, 'V'},
       {"MOV DPTR,#1234H",   {0x90, 0x12, 0x34}, ' '},
-      {"MOV DPTR,1234H",    {0xA2, 0x34},       'V'},
-      {"MOV DPTR,30H",      {0xA2, 0x30},       ' '},
+      {"MOV DPTR,1234H",    {},                 'S'},
+      {"MOV DPTR,30H",      {},                 'S'},
       {"MOV C,20H.0",       {0xA2, 0x00},       ' '},
-      {"MOV C,#1",          {0x90, 0x00, 0x01}, ' '},
+      {"MOV C,30H",         {0xA2, 0x30},       ' '},
+      {"MOV C,#1",          {},                 'S'},
+      {"MOV C,/20H.0",      {},                 'S'},  // only ANL and ORL take /bit
       {"MOV 20H.0,C",       {0x92, 0x00},       ' '},
-      {"MOV @20H.0,C",      {0x92, 0x00},       ' '},  // MOV bit,C tests no mark
+      {"MOV @20H.0,C",      {},                 'S'},
+      {"MOV @DPTR,#5",      {},                 'S'},
+      {"MOV A,20H.1",       {},                 'S'},  // a bit is no byte
+      {"MOV 20H.1,A",       {},                 'S'},
+      {"MOV 20H.1,#1",      {},                 'S'},
+      {"MOV A,@30H",        {},                 'S'},
+      {"MOV A,#R3",         {},                 'S'},
   });
 }
 
@@ -236,13 +261,13 @@ TEST(CheckByteTest, EightBitRangeRule) {
   });
 }
 
-TEST(MoveCodeEncoderTest, ReadsTheTextBehindTheCutComma) {
+TEST(MoveCodeEncoderTest, TakesExactlyAtAPlusPcOrDptr) {
   ExpectCases({
       {"MOVC A,@A+DPTR",    {0x93}, ' '},
       {"MOVC A,@a+pc",      {0x83}, ' '},
       {"movc a,@a+dptr",    {0x93}, ' '},
-      {"MOVC A,@A+PCXYZ",   {0x83}, ' '},  // nothing after PC is looked at
-      {"MOVC A,@A+DPTQ",    {0x93}, ' '},
+      {"MOVC A,@A+PCXYZ",   {},     'S'},
+      {"MOVC A,@A+DPTQ",    {},     'S'},
       {"MOVC A, @A+PC",     {0x83}, ' '},  // blanks around the comma and the '+'
       {"MOVC A , @A + DPTR", {0x93}, ' '},
       {"MOVC A,@A +PC",     {0x83}, ' '},
@@ -250,23 +275,25 @@ TEST(MoveCodeEncoderTest, ReadsTheTextBehindTheCutComma) {
       {"MOVC A,@A+ P C",    {},     'S'},
       {"MOVC A,@A+DPX",     {},     'S'},
       {"MOVC A,@A+P",       {},     'S'},
-      {"MOVC A,@R0+PC",     {},     'S'},
-      {"MOVC A,A+PC",       {},     'S'},
-      {"MOVC A,@A-PC",      {},     'S'},
+      {"MOVC A,@R0+PC",     {},     'U'},  // R0 and the expression +PC
+      {"MOVC A,A+PC",       {},     'U'},
+      {"MOVC A,@A-PC",      {},     'U'},
       {"MOVC A ,@A+DPTR",   {0x93}, ' '},
-      {"MOVC A",            {},     'S'},  // no cut: nothing emitted
+      {"MOVC A",            {},     'S'},
+      {"MOVC A,@A+PC,1",    {},     'S'},
+      {"MOVC @A+PC",        {},     'S'},
       {"MOVC A;,@A+PC",     {},     'S'},
   });
 }
 
-TEST(MoveExternalEncoderTest, NeedsTheIndirectMark) {
+TEST(MoveExternalEncoderTest, IndirectRegistersAndDptrOnly) {
   ExpectCases({
       {"MOVX A,@R0",    {0xE2}, ' '},
       {"MOVX A,@R1",    {0xE3}, ' '},
       {"MOVX A,@R2",    {},     'S'},
       {"MOVX A,R0",     {},     'S'},
       {"MOVX A,@DPTR",  {0xE0}, ' '},
-      {"MOVX A,@C",     {0xE0}, ' '},
+      {"MOVX A,@C",     {},     'S'},
       {"MOVX A,DPTR",   {},     'S'},
       {"MOVX @R0,A",    {0xF2}, ' '},
       {"MOVX @R1,A",    {0xF3}, ' '},
@@ -278,11 +305,13 @@ TEST(MoveExternalEncoderTest, NeedsTheIndirectMark) {
   });
 }
 
-TEST(StackEncoderTest, PushAndPopTestNoMark) {
+TEST(StackEncoderTest, PushAndPopTakeADirectAddress) {
   ExpectCases({
       {"PUSH ACC",   {0xC0, 0xE0}, ' '},
       {"POP PSW",    {0xD0, 0xD0}, ' '},
-      {"PUSH @30H",  {0xC0, 0x30}, ' '},
+      {"PUSH @30H",  {},           'S'},
+      {"PUSH 20H.1", {},           'S'},
+      {"PUSH #30H",  {},           'S'},
       {"POP 'A'",    {0xD0, 0x41}, ' '},
       {"PUSH 300",   {0xC0, 0x2C}, 'V'},
       {"PUSH R0",    {},           'S'},
@@ -297,7 +326,7 @@ TEST(ExchangeEncoderTest, XchAndXchd) {
       {"XCH A,@R2",   {},           'S'},
       {"XCH A,R2",    {0xCA},       ' '},
       {"XCH A,30H",   {0xC5, 0x30}, ' '},
-      {"XCH A,#30H",  {0xC5, 0x30}, ' '},  // a '#' is ignored
+      {"XCH A,#30H",  {},           'S'},
       {"XCH 30H,A",   {},           'S'},
       {"XCHD A,@R0",  {0xD6},       ' '},
       {"XCHD A,@R1",  {0xD7},       ' '},
@@ -307,7 +336,7 @@ TEST(ExchangeEncoderTest, XchAndXchd) {
   });
 }
 
-TEST(ShortJumpEncoderTest, EveryMemberTakesBothForms) {
+TEST(ShortJumpEncoderTest, EachMemberTakesItsForm) {
   ExpectCases({
       {"SJMP 0100H",        {0x80, 0xFE},       ' '},
       {"SJMP $",            {0x80, 0xFE},       ' '},
@@ -318,10 +347,13 @@ TEST(ShortJumpEncoderTest, EveryMemberTakesBothForms) {
       {"JB 20H.0,0100H",    {0x20, 0x00, 0xFD}, ' '},
       {"JBC 20H,0110H",     {0x10, 0x20, 0x0D}, ' '},
       {"JNB ACC.7,$",       {0x30, 0xE7, 0xFD}, ' '},
-      {"SJMP 20H,0100H",    {0x80, 0x20, 0xFD}, ' '},
-      {"JB 0100H",          {0x20, 0xFE},       ' '},
+      {"JB P1.0,$",         {0x20, 0x90, 0xFD}, ' '},
+      {"SJMP 20H,0100H",    {},                 'S'},
+      {"JNC TI,$",          {},                 'S'},
+      {"JB 0100H",          {},                 'S'},
       {"JB 300H,$",         {0x20, 0x00, 0xFD}, 'V'},
-      {"SJMP @0100H",       {0x80, 0xFE},       ' '},  // jumps test no mark
+      {"SJMP @0100H",       {},                 'S'},
+      {"SJMP 20H.1",        {},                 'S'},  // a bit is no code address
       {"SJMP R0",           {},                 'S'},
       {"JB C,$",            {},                 'S'},
   });
@@ -354,7 +386,7 @@ TEST(AbsoluteJumpEncoderTest, TargetMustLieInTheBlockOfTheNextInstruction) {
       {"AJMP 0F123H", {0x21, 0x23}, ' ', 0xF000},
       {"AJMP 0000H",  {0x01, 0x00}, ' ', 0xFFFE},  // next instruction wraps to 0000H
       {"AJMP 0FFFFH", {0xE1, 0xFF}, 'R', 0xFFFE},
-      {"AJMP @0123H", {0x21, 0x23}, ' ', 0x0000},
+      {"AJMP @0123H", {},           'S', 0x0000},
       {"AJMP R1",     {},           'S', 0x0000},
   });
 }
@@ -381,32 +413,54 @@ TEST(LongJumpEncoderTest, LjmpLcallCallAndJmp) {
       {"CALL 1234H",   {0x12, 0x12, 0x34}, ' '},
       {"JMP 1234H",    {0x02, 0x12, 0x34}, ' '},
       {"JMP $",        {0x02, 0x01, 0x00}, ' '},
-      {"LJMP @1234H",  {0x02, 0x12, 0x34}, ' '},
+      {"LJMP @1234H",  {},                 'S'},
+      {"LJMP 20H.1",   {},                 'S'},
+      {"CALL @A+DPTR", {},                 'S'},
       {"LJMP 8000H",   {0x02, 0x80, 0x00}, ' '},
       {"JMP 8007H",    {0x02, 0x80, 0x07}, ' '},
       {"LJMP 8008H",   {0x02, 0x80, 0x08}, ' '},
       {"LCALL R0",     {},                 'S'},
-      {"LJMP 1234H",   {0x02, 0x12, 0x34}, 'V', 0xFFFE},
+      {"LJMP 1234H",   {0x02, 0x12, 0x34}, ' ', 0xFFFD},
   });
 }
 
-TEST(LongJumpEncoderTest, ThreeBytesAtFFFERunOffTheTopAndWrapTheCounterTo0001) {
-  const testing::LineResult result = testing::AssembleStatement(" LJMP 1234H", 0xFFFE);
-  EXPECT_EQ(result.letter, 'V');
-  EXPECT_EQ(result.address, 0xFFFE);
-  EXPECT_EQ(result.nextLocation, 0x0001);
+// The counter stops at the top: the byte beyond FFFFH is dropped, and
+// every byte after it (until an ORG) is V and dropped too, whatever the
+// statement before ended on.
+TEST(LongJumpEncoderTest, BytesBeyondTheTopAreDroppedWithV) {
+  testing::StatementRunner runner;
+  runner.SetPass(1);
+  runner.SetLocation(0xFFFE);
+  const testing::LineResult over = runner.Run(" LJMP 1234H");
+  EXPECT_EQ(over.letter, 'V');
+  EXPECT_EQ(over.address, 0xFFFE);
+  EXPECT_EQ(over.bytes, (Bytes{0x02, 0x12}));
+  EXPECT_EQ(over.nextLocation, 0x0000);
+  for (const char* beyond : {" NOP", "HERE: NOP", " DS 1", "THERE:"}) {
+    const testing::LineResult result = runner.Run(beyond);
+    EXPECT_EQ(result.letter, 'V') << beyond;
+    EXPECT_TRUE(result.bytes.empty()) << beyond;
+    EXPECT_EQ(result.nextLocation, 0x0000) << beyond;
+  }
+  for (const char* nothing : {" DS 0", " END", "N EQU $"}) EXPECT_EQ(runner.Run(nothing).letter, ' ') << nothing;
+  runner.SetPass(1);  // nothing filled yet
+  EXPECT_EQ(runner.Run(" ORG 0FFFDH").letter, ' ');
+  EXPECT_EQ(runner.Run(" LJMP 1234H").letter, ' ');  // up to FFFFH
+  EXPECT_EQ(runner.Run(" NOP").letter, 'V');          // and nothing after
 }
 
-TEST(JumpIndirectEncoderTest, PreScanAndEncoderTogether) {
+TEST(JumpIndirectEncoderTest, OnlyAtAPlusDptr) {
   ExpectCases({
       {"JMP @A+DPTR",   {0x73}, ' '},
       {"jmp @a+dptr",   {0x73}, ' '},
-      {"JMP @A+XYZ",    {0x73}, ' '},  // nothing after '+' is looked at
-      {"JMP @A+",       {0x73}, ' '},
-      {"JMP A",         {0x73}, ' '},  // no cut, nothing to write back
-      {"JMP @A",        {0x73}, 'S'},  // the pre-scan's S stays
+      {"JMP @A+XYZ",    {},     'S'},
+      {"JMP @A+",       {},     'S'},
+      {"JMP A",         {},     'S'},
+      {"JMP @A",        {},     'S'},
+      {"JMP @A+PC",     {},     'S'},
+      {"JMP @A+DPTR,30H", {},   'S'},
       {"JMP @ A+DPTR",  {},     'S'},
-      {"JMP @R0+DPTR",  {},     'S'},
+      {"JMP @R0+DPTR",  {},     'U'},  // R0 and the expression +DPTR
       {"JMP DPTR",      {},     'S'},
   });
 }
@@ -416,7 +470,8 @@ TEST(DecrementJumpEncoderTest, RegisterAndDirectCounters) {
       {"DJNZ R0,$",      {0xD8, 0xFE},       ' '},
       {"DJNZ R7,$",      {0xDF, 0xFE},       ' '},
       {"DJNZ 30H,$",     {0xD5, 0x30, 0xFD}, ' '},
-      {"DJNZ @R2,$",     {0xDA, 0xFE},       ' '},  // a '@' is ignored
+      {"DJNZ @R2,$",     {},                 'S'},
+      {"DJNZ @R1,$",     {},                 'S'},
       {"DJNZ R1,0182H",  {0xD9, 0x80},       'R'},
       {"DJNZ 30H,0183H", {0xD5, 0x30, 0x80}, 'R'},
       {"DJNZ 130H,$",    {0xD5, 0x30, 0xFD}, 'V'},
@@ -429,19 +484,15 @@ TEST(CompareJumpEncoderTest, FormsAndTheThirdOperand) {
   ExpectCases({
       {"CJNE A,#10H,$",     {0xB4, 0x10, 0xFD}, ' ', 0x0200},
       {"CJNE A,30H,$",      {0xB5, 0x30, 0xFD}, ' ', 0x0200},
-      {"CJNE R2,20H,$",     {0xBA, 0x20, 0xFD}, ' ', 0x0200},  // data whether or not '#'
       {"CJNE R2,#20H,$",    {0xBA, 0x20, 0xFD}, ' ', 0x0200},
       {"CJNE R7,#1,0203H",  {0xBF, 0x01, 0x00}, ' ', 0x0200},
       {"CJNE @R0,#5,$",     {0xB6, 0x05, 0xFD}, ' ', 0x0200},
-      {"CJNE @R1,5,$",      {0xB7, 0x05, 0xFD}, ' ', 0x0200},
       {"cjne a , #1 , $",   {0xB4, 0x01, 0xFD}, ' ', 0x0200},
       {"CJNE A,#300,$",     {0xB4, 0x2C, 0xFD}, 'V', 0x0200},
       {"CJNE A,#1,0283H",   {0xB4, 0x01, 0x80}, 'R', 0x0200},
       {"CJNE A,#1,0183H",   {0xB4, 0x01, 0x80}, ' ', 0x0200},
-      {"CJNE A,#1,$,R0",    {0xB4, 0x01, 0xFD}, ' ', 0x0200},  // a fourth operand is ignored
       {"CJNE A,#1,$;x,y",   {0xB4, 0x01, 0xFD}, ' ', 0x0200},
       {"CJNE A,#1,(0200H)", {0xB4, 0x01, 0xFD}, ' ', 0x0200},
-      {"CJNE A,#1,@$",      {0xB4, 0x01, 0xFD}, ' ', 0x0200},  // jumps test no mark
   });
 }
 
@@ -452,26 +503,34 @@ TEST(CompareJumpEncoderTest, Failures) {
       {"CJNE 30H,#1,$",     {},                 'S', 0x0200},
       {"CJNE A,#5",         {},                 'S', 0x0200},  // only one comma
       {"CJNE R0,#5",        {},                 'S', 0x0200},
-      // The third operand cannot be read: three bytes, the offset 00H.
-      {"CJNE A,#1,$ $",     {0xB4, 0x01, 0x00}, 'S', 0x0200},
-      {"CJNE A,#1,",        {0xB4, 0x01, 0x00}, 'S', 0x0200},
-      {"CJNE A,#1, ;none",  {0xB4, 0x01, 0x00}, 'S', 0x0200},
-      {"CJNE A,#1,R0",      {0xB4, 0x01, 0x00}, 'S', 0x0200},
-      {"CJNE A,#1,A+1",     {0xB4, 0x01, 0x00}, 'S', 0x0200},
-      {"CJNE A,#1,,$",      {0xB4, 0x01, 0x00}, 'S', 0x0200},
+      {"CJNE R2,20H,$",     {},                 'S', 0x0200},  // no form Rn,direct
+      {"CJNE @R1,5,$",      {},                 'S', 0x0200},
+      {"CJNE R7,COUNT,$",   {},                 'U', 0x0200},
+      {"CJNE A,#1,$,R0",    {},                 'S', 0x0200},  // a fourth operand
+      {"CJNE A,#1,$,$",     {},                 'S', 0x0200},
+      {"CJNE A,#1,@$",      {},                 'S', 0x0200},
+      {"CJNE A,#1,20H.1",   {},                 'S', 0x0200},
+      // A third operand that cannot be read, or no target at all: like any
+      // other faulty instruction, no bytes.
+      {"CJNE A,#1,$ $",     {},                 'S', 0x0200},
+      {"CJNE A,#1,",        {},                 'S', 0x0200},
+      {"CJNE A,#1, ;none",  {},                 'S', 0x0200},
+      {"CJNE A,#1,R0",      {},                 'S', 0x0200},
+      {"CJNE A,#1,A+1",     {},                 'S', 0x0200},
+      {"CJNE A,#1,,$",      {},                 'S', 0x0200},
   });
 }
 
-TEST(CompareJumpEncoderTest, FailedThirdOperandTakesThreeBytesInEveryPass) {
+TEST(CompareJumpEncoderTest, FaultyTargetTakesNoSpaceInAnyPass) {
   for (std::uint8_t pass = 1; pass <= 3; ++pass) {
     testing::StatementRunner runner;
     runner.SetPass(pass);
     runner.SetLocation(0x0200);
-    const testing::LineResult bad = runner.Run(" CJNE A,#1,R0");
-    EXPECT_EQ(bad.nextLocation, 0x0203) << "pass " << int{pass};
-    const testing::LineResult shortForm = runner.Run(" CJNE A,#1");
-    EXPECT_EQ(shortForm.nextLocation, 0x0203) << "pass " << int{pass};
-    EXPECT_TRUE(shortForm.bytes.empty());
+    for (const char* faulty : {" CJNE A,#1,R0", " CJNE A,#1", " CJNE A,#1,$ $"}) {
+      const testing::LineResult bad = runner.Run(faulty);
+      EXPECT_EQ(bad.nextLocation, 0x0200) << faulty << " pass " << int{pass};
+      EXPECT_TRUE(bad.bytes.empty()) << faulty;
+    }
   }
 }
 
@@ -514,10 +573,15 @@ TEST_F(RegisterEquateTest, EquatedNamesArriveAsRegisters) {
       {"DJNZ COUNT,$",     {0xDB, 0xFE},       ' '},
       {"CJNE COUNT,#1,$",  {0xBB, 0x01, 0xFD}, ' '},
       {"CJNE A,COUNT,$",   {},                 'S'},
+      {"CJNE R1,COUNT,$",  {},                 'S'},
       {"PUSH COUNT",       {},                 'S'},
       {"CLR COUNT",        {},                 'S'},
       {"SJMP COUNT",       {},                 'S'},
-      {"MOV A,#COUNT",     {0xEB},             ' '},
+      {"MOV A,#COUNT",     {},                 'S'},  // a register is no number
+      {"MOV DPTR,#COUNT",  {},                 'S'},
+      {"MOV A,#HIGH(COUNT)", {},               'S'},
+      {"MOV A,#.LOW.COUNT", {},                'S'},
+      {"ANL C,/COUNT",     {},                 'S'},
   };
   for (const Row& row : rows) {
     const testing::LineResult result = Run(row.text);
@@ -568,19 +632,6 @@ TEST(EmissionTest, RejectedStatementTakesNoSpace) {
   EXPECT_EQ(nop.address, 0x0100);
   EXPECT_EQ(nop.nextLocation, 0x0101);
   EXPECT_EQ(nop.letter, ' ');
-}
-
-TEST(EmissionTest, SkippedInstructionEmitsNothingButKeepsItsErrors) {
-  testing::StatementRunner runner;
-  runner.SetLocation(0x0100);
-  EXPECT_EQ(runner.Run(" IF 0").letter, ' ');
-  const testing::LineResult far = runner.Run(" SJMP 0300H");
-  EXPECT_TRUE(far.bytes.empty());
-  EXPECT_EQ(far.letter, 'R');
-  EXPECT_EQ(far.nextLocation, 0x0100);
-  const testing::LineResult bad = runner.Run(" MOV A,@R5");
-  EXPECT_EQ(bad.letter, 'S');
-  EXPECT_EQ(runner.Context().errors.count, 2);
 }
 
 TEST(EmissionTest, JumpToAnUndefinedSymbolCarriesUOnce) {

@@ -164,6 +164,26 @@ TEST(IncludeTest, AFileThatCannotBeIncludedIsMarkedAndLeftOut) {
   EXPECT_EQ(run.Image(), image);  // D1 to D16 are 16 files deep; D17 is one too many
 }
 
+// The files of one control line are assembled in the order written, each
+// with what it includes; the same file twice is no file including itself,
+// and one that cannot be included is F without its neighbours.
+TEST(IncludeTest, OneLineIncludesItsFilesInTheOrderWritten) {
+  const Project run("$INCLUDE(A.INC) INCLUDE(B.INC) INCLUDE(NONE.INC) INCLUDE(A.INC) INCLUDE(C.INC)\r\n"
+                    "\tDB 9\r\n\tEND\r\n",
+                    {{"A.INC", "\tDB 1\r\n"},
+                     {"B.INC", "\tDB 2\r\n$INCLUDE(A.INC) INCLUDE(B.INC)\r\n\tDB 3\r\n"},
+                     {"C.INC", "\tDB 4\r\n"}});
+  EXPECT_EQ(run.status, kExitFaulty);
+  EXPECT_EQ(run.os.Diagnostics(),
+            "PROG.H51:1:40: error: F Include file not found or nested too deep: NONE.INC not found\n"
+            "B.INC:2:25: error: F Include file not found or nested too deep: B.INC includes itself\n");
+  const Bytes expected = {1, 2, 1, 3, 1, 4, 9};
+  std::map<std::uint32_t, std::uint8_t> image;
+  for (std::size_t i = 0; i < expected.size(); ++i) image[static_cast<std::uint32_t>(i)] = expected[i];
+  EXPECT_EQ(run.Image(), image);
+  EXPECT_EQ(run.os.OpenFiles(), 0u);
+}
+
 TEST(IncludeTest, EndInAnIncludeFileEndsTheSource) {
   const Project run("$INCLUDE(LAST.INC)\r\n\tNOP\r\n", {{"LAST.INC", "\tDB 7\r\n\tEND\r\n\tDB 8\r\n"}});
   EXPECT_EQ(run.status, kExitClean) << run.os.Console();

@@ -14,6 +14,7 @@
 #include "driver/program_flow.h"
 #include "os/memory_os.h"
 #include "support/case_name.h"
+#include "support/faulty_os.h"
 #include "support/harness.h"
 #include "support/intel_hex.h"
 
@@ -34,6 +35,12 @@ const std::string kDateTime = "03-05-1987\r\n09:04:07\r\n";  // MemoryOs's fixed
 const std::string kCleanSummary = "NO ERROR(S) FOUND\r\nEND OF ASSEMBLY\r\n\n" + kDateTime;
 
 const std::string kThreeLines = "\tNOP\r\n\tNOP\r\n\tEND\r\n";
+
+std::string Repeat(std::string_view text, std::size_t times) {
+  std::string out;
+  for (std::size_t i = 0; i < times; ++i) out += text;
+  return out;
+}
 
 // One whole run on its own host, kept for inspection.
 struct Flow {
@@ -339,209 +346,187 @@ struct WriteFailureCase {
   std::function<void(MemoryOs&)> setup;
   const char* file;        // named in the message
   std::uint8_t drive;      // where it would have been
-  bool hexKept;            // PROG.HEX finished on drive 0 before the failure
 };
 
 const std::string kSmallSource = "\tNOP\r\n\tEND\r\n";
 
+// The old PROG.HEX and PROG.PRN on drive 0 take room too.
+const std::size_t kStored = kSmallSource.size() + 2 * 3;
+
 const WriteFailureCase kWriteFailures[] = {
-    {"HEX drive missing",    ".PBP", [](MemoryOs& os) { os.SetDriveMissing(2); },  "PROG.HEX", 2, false},
-    {"HEX drive read only",  ".PBP", [](MemoryOs& os) { os.SetDriveReadOnly(2); }, "PROG.HEX", 2, false},
-    {"PRN drive missing",    ".PPC", [](MemoryOs& os) { os.SetDriveMissing(3); },  "PROG.PRN", 3, true},
-    {"PRN drive read only",  ".PPC", [](MemoryOs& os) { os.SetDriveReadOnly(3); }, "PROG.PRN", 3, true},
-    {"HEX disk full",        ".PPZ", [](MemoryOs& os) { os.SetDiskCapacity(kSmallSource.size()); },
-                             "PROG.HEX", 0, false},
-    {"PRN disk full",        ".PPP", [](MemoryOs& os) { os.SetDiskCapacity(kSmallSource.size() + kRecordSize); },
-                             "PROG.PRN", 0, true},
+    {"HEX drive missing",    ".PBP", [](MemoryOs& os) { os.SetDriveMissing(2); },  "PROG.HEX", 2},
+    {"HEX drive read only",  ".PBP", [](MemoryOs& os) { os.SetDriveReadOnly(2); }, "PROG.HEX", 2},
+    {"PRN drive missing",    ".PPC", [](MemoryOs& os) { os.SetDriveMissing(3); },  "PROG.PRN", 3},
+    {"PRN drive read only",  ".PPC", [](MemoryOs& os) { os.SetDriveReadOnly(3); }, "PROG.PRN", 3},
+    {"HEX disk full",        ".PPZ", [](MemoryOs& os) { os.SetDiskCapacity(kStored); }, "PROG.HEX", 0},
+    {"PRN disk full",        ".PPP", [](MemoryOs& os) { os.SetDiskCapacity(kStored + kRecordSize); },
+                             "PROG.PRN", 0},
 };
 
 class WriteFailure : public ::testing::TestWithParam<WriteFailureCase> {};
 
-TEST_P(WriteFailure, AbortsWithCannotWrite) {
+// Whatever output fails, the run makes none: the old files of drive 0
+// stay as they were, and nothing is left beside them.
+TEST_P(WriteFailure, AbortsWithCannotWriteAndLeavesTheOldOutputs) {
   const WriteFailureCase& c = GetParam();
-  const Flow flow = RunFlow(kSmallSource, c.typed, c.setup);
+  const Flow flow = RunFlow(kSmallSource, c.typed, [&c](MemoryOs& os) {
+    os.AddFile(0, "PROG.HEX", "old");
+    os.AddFile(0, "PROG.PRN", "old");
+    c.setup(os);
+  });
   EXPECT_EQ(flow.status, kExitAborted);
   const std::string message = "\r\nCANNOT WRITE "s + c.file + " - Assembly aborted\r\n";
   EXPECT_TRUE(std::string_view(flow.Console()).ends_with(message)) << flow.Console();
   EXPECT_EQ(flow.Console().find(message), flow.Console().size() - message.size());
-  EXPECT_FALSE(flow.Exists(c.drive, c.file));
-  EXPECT_EQ(flow.Exists(0, "PROG.HEX"), c.hexKept);
+  if (c.drive != 0) {
+    EXPECT_FALSE(flow.Exists(c.drive, c.file));
+  }
+  EXPECT_EQ(flow.os->FileNames(0), (std::vector<std::string>{"PROG.H51", "PROG.HEX", "PROG.PRN"}));
+  EXPECT_EQ(flow.os->FileContents(0, "PROG.HEX"), "old");
+  EXPECT_EQ(flow.os->FileContents(0, "PROG.PRN"), "old");
   EXPECT_EQ(flow.os->OpenFiles(), 0u);
-}
-
-TEST(ProgramFlow, OutputThatCannotBeCreatedLeavesTheOldFileAlone) {
-  const Flow flow = RunFlow(kSmallSource, ".PBP", [](MemoryOs& os) {
-    os.AddFile(2, "PROG.HEX", "kept");
-    os.SetDriveReadOnly(2);
-  });
-  EXPECT_EQ(flow.status, kExitAborted);
-  EXPECT_TRUE(std::string_view(flow.Console()).ends_with("\r\nCANNOT WRITE PROG.HEX - Assembly aborted\r\n"));
-  EXPECT_EQ(flow.os->FileContents(2, "PROG.HEX"), "kept");
 }
 
 INSTANTIATE_TEST_SUITE_P(ProgramFlow, WriteFailure, ::testing::ValuesIn(kWriteFailures),
                          testing::NameBy<&WriteFailureCase::name>{});
 
-// --- A source that goes away or changes between passes ---
-
-// Passes everything to a MemoryOs and, after each close of a file, lets
-// the test change the host's files.
-class ClosingHookOs final : public OsServices {
- public:
-  using Hook = std::function<void(MemoryOs& host, const FileHandle& closed)>;
-  ClosingHookOs(MemoryOs& inner, Hook afterClose) : inner_(inner), afterClose_(std::move(afterClose)) {}
-
-  void ConsoleOut(char c) override { inner_.ConsoleOut(c); }
-  void ConsoleText(std::string_view text) override { inner_.ConsoleText(text); }
-  void FlushConsole() override { inner_.FlushConsole(); }
-  std::uint8_t ConsoleInEcho() override { return inner_.ConsoleInEcho(); }
-  std::uint8_t KeyRaw() override { return inner_.KeyRaw(); }
-  void PrinterOut(char c) override { inner_.PrinterOut(c); }
-  bool PrinterFailed() override { return inner_.PrinterFailed(); }
-  void DiagnosticText(std::string_view text) override { inner_.DiagnosticText(text); }
-  bool FileOpen(FileHandle& file) override { return inner_.FileOpen(file); }
-  bool FileCreate(FileHandle& file) override { return inner_.FileCreate(file); }
-  std::size_t FileReadNext(FileHandle& file, Record& buffer) override { return inner_.FileReadNext(file, buffer); }
-  bool FileWriteNext(FileHandle& file, const Record& buffer) override { return inner_.FileWriteNext(file, buffer); }
-  bool FileClose(FileHandle& file) override {
-    const FileHandle closed = file;
-    const bool result = inner_.FileClose(file);
-    afterClose_(inner_, closed);
-    return result;
-  }
-  void FileDelete(FileHandle& file) override { inner_.FileDelete(file); }
-  bool FileOpenBeside(FileHandle& file, const FileHandle& base, std::string_view path) override {
-    return inner_.FileOpenBeside(file, base, path);
-  }
-  std::string HostFileName(const FileHandle& file, FilePlace place) const override {
-    return inner_.HostFileName(file, place);
-  }
-  std::string DriveDirectoryName(std::uint8_t drive, FilePlace place) const override {
-    return inner_.DriveDirectoryName(drive, place);
-  }
-  std::string FileIdentity(const FileHandle& file) const override { return inner_.FileIdentity(file); }
-
- protected:
-  bool PollKeys() override { return inner_.KeyWaiting(); }
-
- public:
-  SystemClockValue SystemClock() override { return inner_.SystemClock(); }
-
- private:
-  MemoryOs& inner_;
-  Hook afterClose_;
-};
+// --- Files that cannot be read, or change between passes ---
 
 bool IsSource(const FileHandle& file) { return std::string_view(file.type.data(), file.type.size()) == "H51"; }
 
-struct VanishCase {
-  const char* typed;
-  int closes;          // the source goes after this many closes
-  std::string shown;   // the console after the assembling line
-  const char* deleted;  // the output file of the pass that found it gone
-};
-
-const VanishCase kVanishCases[] = {
-    {"",     1, kPass1 + kPass2 + kNoEnd,         "PROG.HEX"},
-    {"",     2, kPass1 + kPass2 + kPass3 + kNoEnd, "PROG.PRN"},
-    {".PZP", 1, kPass1 + kNoEnd,                  "PROG.PRN"},  // the silent run of pass 2 finds it gone
-    {".PZP", 2, kPass1 + kPass3 + kNoEnd,         "PROG.PRN"},
-};
-
-class VanishingSource : public ::testing::TestWithParam<VanishCase> {};
-
-TEST_P(VanishingSource, ReadsAsEmptyAndDeletesThePassOutput) {
-  const VanishCase& c = GetParam();
-  MemoryOs memory;
-  memory.AddFile(0, "PROG.H51", kThreeLines);
-  memory.TypeKeys(std::string("PROG") + c.typed + "\r");
-  int closesLeft = c.closes;
-  ClosingHookOs os(memory, [&closesLeft](MemoryOs& host, const FileHandle& closed) {
-    if (!IsSource(closed) || --closesLeft != 0) return;
-    FileHandle gone = closed;
-    host.FileDelete(gone);
-  });
-  EXPECT_EQ(RunAssembler(os), kExitAborted);
-  const std::string& console = memory.Console();
-  EXPECT_TRUE(std::string_view(console).ends_with(kAssembling + c.shown)) << console;
-  EXPECT_FALSE(memory.FileContents(0, c.deleted).has_value());
-  EXPECT_FALSE(memory.FileContents(0, "PROG.H51").has_value());
-  EXPECT_EQ(memory.OpenFiles(), 0u);
+// A read that fails ends the run in any pass, naming the file; no output
+// is made.
+TEST(ProgramFlow, AFailedReadEndsTheRunLikeAFailedWrite) {
+  const std::string include = Repeat("\tNOP\r\n", 5000);
+  const std::string source = "$INCLUDE(PART.INC)\r\n\tEND\r\n";
+  MemoryOs clean;
+  clean.AddFile(0, "PROG.H51", source);
+  clean.AddFile(0, "PART.INC", include);
+  testing::FaultyOs counting(clean);
+  RunSettings settings;
+  settings.typedLine = "PROG";
+  ASSERT_EQ(RunAssembler(counting, settings), kExitClean);
+  const std::uint64_t reads = counting.Calls(testing::FaultyOs::Fault::kFailRead);
+  for (const std::uint64_t read : {std::uint64_t{1}, reads / 3, reads / 2, reads - 1}) {  // passes 1, 2, 3
+    SCOPED_TRACE(read);
+    MemoryOs memory;
+    memory.AddFile(0, "PROG.H51", source);
+    memory.AddFile(0, "PART.INC", include);
+    testing::FaultyOs os(memory);
+    os.Inject(testing::FaultyOs::Fault::kFailRead, read);
+    EXPECT_EQ(RunAssembler(os, settings), kExitAborted);
+    EXPECT_TRUE(os.Injected());
+    const std::string& console = memory.Console();
+    EXPECT_TRUE(console.ends_with(" - Assembly aborted\r\n")) << console;
+    EXPECT_NE(console.find("\r\nCANNOT READ "), std::string::npos) << console;
+    EXPECT_TRUE(memory.Diagnostics().ends_with(": Input/output error\n")) << memory.Diagnostics();
+    EXPECT_EQ(memory.Diagnostics().find("trevanik: error: cannot read "), 0u) << memory.Diagnostics();
+    EXPECT_EQ(memory.FileNames(0), (std::vector<std::string>{"PART.INC", "PROG.H51"}));
+    EXPECT_EQ(memory.OpenFiles(), 0u);
+  }
 }
 
-INSTANTIATE_TEST_SUITE_P(ProgramFlow, VanishingSource, ::testing::ValuesIn(kVanishCases),
-                         testing::NameBy<&VanishCase::typed>{});
+TEST(ProgramFlow, ASourceThatGoesAwayBetweenPassesCannotBeRead) {
+  for (const int closes : {1, 2}) {
+    SCOPED_TRACE(closes);
+    MemoryOs memory;
+    memory.AddFile(0, "PROG.H51", kThreeLines);
+    testing::FaultyOs os(memory);
+    int closesLeft = closes;
+    os.AfterClose([&closesLeft](MemoryOs& host, const FileHandle& closed) {
+      if (!IsSource(closed) || --closesLeft != 0) return;
+      FileHandle gone = closed;
+      host.FileDelete(gone);
+    });
+    RunSettings settings;
+    settings.typedLine = "PROG";
+    EXPECT_EQ(RunAssembler(os, settings), kExitAborted);
+    EXPECT_TRUE(memory.Console().ends_with("\r\nCANNOT READ PROG.H51 - Assembly aborted\r\n")) << memory.Console();
+    EXPECT_EQ(memory.Diagnostics(), "trevanik: error: cannot read PROG.H51: No such file or directory\n");
+    EXPECT_TRUE(memory.FileNames(0).empty());
+    EXPECT_EQ(memory.OpenFiles(), 0u);
+  }
+}
 
-// Pass 3 lists what the source holds when pass 3 reads it, assembled with
-// the symbols of pass 2: the same listing and console as a run on the
-// changed files from the start (their symbols are the same), the HEX file
-// of the files before.
+// Every run of pass 2 and pass 3 must read each file as pass 1 did; one
+// that changed ends the run: no HEX file (an old one goes too, as it is
+// not the program's), the old listing kept, status 2.
 struct ChangeCase {
   const char* name;
-  std::string before;  // PROG.H51 in passes 1 and 2
-  std::string after;   // from pass 3 on
+  std::string before;         // PROG.H51 in pass 1 (and in pass 2 when `closes` is 2)
+  std::string after;
   std::string includeBefore;  // PART.INC, when the source includes it
-  std::string includeAfter;
+  std::string includeAfter;   // empty: removed
   const char* typed;
+  int closes;                 // the files change after this many closes of the source
+  const char* changed;        // the file named; nullptr: no change the run can see
 };
 
-const std::string kCommentLines = [] {
-  std::string lines;
-  for (int i = 0; i < 40; ++i) lines += "; a comment line that fills the first records\r\n";
-  return lines;
-}();
+const std::string kCommentLines = Repeat("; a comment line that fills the first records\r\n", 40);
 
 const ChangeCase kChangeCases[] = {
-    {"AnOperand", "X EQU 1\r\n\tMOV A,#X\r\n\tEND\r\n", "X EQU 1\r\n\tMOV A,#2\r\n\tEND\r\n", "", "", ""},
-    {"ALineAdded", "\tNOP\r\n\tEND\r\n", "\tNOP\r\n\tNOP\r\n\tEND\r\n", "", "", ""},
-    {"ALineRemoved", "\tNOP\r\n\tNOP\r\n\tEND\r\n", "\tNOP\r\n\tEND\r\n", "", "", ""},
-    {"ALineMadeFaultyListingOff", "\tNOP\r\n\tEND\r\n", "\tNOQ\r\n\tEND\r\n", "", "", ".00Z"},
-    {"ALaterLineMadeFaultyListingOff", "\tNOQ\r\n\tNOP\r\n\tEND\r\n", "\tNOQ\r\n\tNOQ\r\n\tEND\r\n", "", "", ".00Z"},
-    {"ALineMadeFaultyOnTheConsole", "\tNOP\r\n\tEND\r\n", "\tNOQ\r\n\tEND\r\n", "", "", ".00X"},
+    {"AnOperand", "X EQU 1\r\n\tMOV A,#X\r\n\tEND\r\n", "X EQU 1\r\n\tMOV A,#2\r\n\tEND\r\n", "", "", "", 2,
+     "PROG.H51"},
+    {"AnOperandBeforePass2", "X EQU 1\r\n\tMOV A,#X\r\n\tEND\r\n", "X EQU 1\r\n\tMOV A,#2\r\n\tEND\r\n", "", "", "",
+     1, "PROG.H51"},
+    {"ALineAdded", "\tNOP\r\n\tEND\r\n", "\tNOP\r\n\tNOP\r\n\tEND\r\n", "", "", "", 2, "PROG.H51"},
+    {"ALineRemoved", "\tNOP\r\n\tNOP\r\n\tEND\r\n", "\tNOP\r\n\tEND\r\n", "", "", "", 2, "PROG.H51"},
+    {"ALineMadeFaultyListingOff", "\tNOP\r\n\tEND\r\n", "\tNOQ\r\n\tEND\r\n", "", "", ".00Z", 2, "PROG.H51"},
+    {"ALaterLineChangedListingOff", "\tNOQ\r\n\tNOP\r\n\tEND\r\n", "\tNOQ\r\n\tNOR\r\n\tEND\r\n", "", "", ".00Z", 2,
+     "PROG.H51"},
     {"FarIntoTheFile", kCommentLines + "\tMOV A,#1\r\n\tEND\r\n", kCommentLines + "\tMOV A,#3\r\n\tEND\r\n", "", "",
-     ""},
-    {"OnlyTheLineEnds", "\tNOP\r\n\tEND\r\n", "\tNOP\n\tEND\n", "", "", ""},
-    {"TextAfterEnd", "\tNOP\r\n\tEND\r\n", "\tNOP\r\n\tEND\r\nnever read\r\n", "", "", ""},
+     "", 2, "PROG.H51"},
+    {"OnlyTheLineEnds", "\tNOP\r\n\tEND\r\n", "\tNOP\n\tEND\n", "", "", "", 2, "PROG.H51"},
     {"TheIncludedFile", "$INCLUDE(PART.INC)\r\n\tEND\r\n", "$INCLUDE(PART.INC)\r\n\tEND\r\n", "\tMOV A,#1\r\n",
-     "\tMOV A,#2\r\n", ""},
+     "\tMOV A,#2\r\n", "", 2, "PART.INC"},
+    {"TheIncludedFileBeforePass2", "$INCLUDE(PART.INC)\r\n\tEND\r\n", "$INCLUDE(PART.INC)\r\n\tEND\r\n",
+     "\tMOV A,#1\r\n", "\tMOV A,#2\r\n", ".0Z0", 1, "PART.INC"},
     {"TheIncludedFileGone", "$INCLUDE(PART.INC)\r\n\tEND\r\n", "$INCLUDE(PART.INC)\r\n\tEND\r\n", "\tNOP\r\n", "",
-     ".00Z"},
+     ".00Z", 2, "PART.INC"},
+    {"WrittenAgainAlike", "\tNOP\r\n\tEND\r\n", "\tNOP\r\n\tEND\r\n", "", "", "", 2, nullptr},
 };
 
 class ChangingSource : public ::testing::TestWithParam<ChangeCase> {};
 
-TEST_P(ChangingSource, PassThreeAssemblesWhatItReads) {
+TEST_P(ChangingSource, EndsTheRunAndDeletesTheHexFile) {
   const ChangeCase& c = GetParam();
+  const auto place = [](MemoryOs& host, const std::string& source, const std::string& include) {
+    host.AddFile(0, "PROG.H51", source);
+    if (!include.empty()) host.AddFile(0, "PART.INC", include);
+  };
   MemoryOs memory;
-  memory.AddFile(0, "PROG.H51", c.before);
-  if (!c.includeBefore.empty()) memory.AddFile(0, "PART.INC", c.includeBefore);
+  place(memory, c.before, c.includeBefore);
+  memory.AddFile(0, "PROG.HEX", "old");
+  memory.AddFile(0, "PROG.PRN", "old");
   memory.TypeKeys(std::string("PROG") + c.typed + "\r");
+  testing::FaultyOs os(memory);
   int sourceCloses = 0;
-  ClosingHookOs os(memory, [&](MemoryOs& host, const FileHandle& closed) {
-    if (!IsSource(closed) || ++sourceCloses != 2) return;  // pass 2 is over
-    host.AddFile(0, "PROG.H51", c.after);
+  os.AfterClose([&](MemoryOs& host, const FileHandle& closed) {
+    if (!IsSource(closed) || ++sourceCloses != c.closes) return;
+    place(host, c.after, c.includeAfter);
     FileHandle part;
     part.name = {'P', 'A', 'R', 'T', ' ', ' ', ' ', ' '};
     part.type = {'I', 'N', 'C'};
-    if (c.includeAfter.empty()) {
-      host.FileDelete(part);
-    } else {
-      host.AddFile(0, "PART.INC", c.includeAfter);
-    }
+    if (!c.includeBefore.empty() && c.includeAfter.empty()) host.FileDelete(part);
   });
   const int status = RunAssembler(os);
-
-  const Flow fresh = RunFlow(c.after, c.typed, [&c](MemoryOs& host) {
-    if (!c.includeAfter.empty()) host.AddFile(0, "PART.INC", c.includeAfter);
-  });
-  const Flow old = RunFlow(c.before, c.typed, [&c](MemoryOs& host) {
-    if (!c.includeBefore.empty()) host.AddFile(0, "PART.INC", c.includeBefore);
-  });
-  EXPECT_EQ(status, fresh.status);
-  EXPECT_EQ(memory.Console(), fresh.Console());
-  EXPECT_EQ(memory.FileContents(0, "PROG.PRN"), fresh.os->FileContents(0, "PROG.PRN"));
-  EXPECT_EQ(memory.FileContents(0, "PROG.HEX"), old.os->FileContents(0, "PROG.HEX"));
-  EXPECT_EQ(sourceCloses, 3);
+  if (c.changed == nullptr) {
+    const Flow fresh = RunFlow(c.after, c.typed);
+    EXPECT_EQ(status, fresh.status);
+    EXPECT_EQ(memory.Console(), fresh.Console());
+    EXPECT_EQ(memory.FileContents(0, "PROG.HEX"), fresh.os->FileContents(0, "PROG.HEX"));
+    EXPECT_EQ(memory.FileContents(0, "PROG.PRN"), fresh.os->FileContents(0, "PROG.PRN"));
+    return;
+  }
+  EXPECT_EQ(status, kExitAborted);
+  const bool withHex = std::string_view(c.typed).substr(0, 3) != ".0Z";
+  const std::string message =
+      "\r\nFILE CHANGED DURING ASSEMBLY: "s + c.changed + (withHex ? " - HEX file deleted\r\n" : "\r\n");
+  EXPECT_TRUE(memory.Console().ends_with(message)) << memory.Console();
+  EXPECT_EQ(memory.FileContents(0, "PROG.HEX"), withHex ? std::nullopt : std::optional<std::string>("old"));
+  EXPECT_EQ(memory.FileContents(0, "PROG.PRN"), "old");
+  for (const std::string& name : memory.FileNames(0)) EXPECT_NE(name.front(), '.') << name;
+  EXPECT_EQ(memory.OpenFiles(), 0u);
 }
 
 INSTANTIATE_TEST_SUITE_P(ProgramFlow, ChangingSource, ::testing::ValuesIn(kChangeCases),

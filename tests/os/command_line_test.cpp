@@ -211,7 +211,7 @@ TEST_F(CommandLine, APrinterThatCannotBeWrittenIsReported) {
   const ProgramRun run = Run("PROG.00Y");
   EXPECT_EQ(run.status, 2);  // the listing is lost
   EXPECT_EQ(run.err, "trevanik: error: cannot write PRINTER.TXT\n");
-  EXPECT_TRUE(Exists("work/PROG.HEX"));
+  EXPECT_FALSE(Exists("work/PROG.HEX"));  // a run that fails makes no HEX file
 }
 
 TEST_F(CommandLine, APathThatNamesNoSourceIsABadName) {

@@ -193,14 +193,18 @@ TEST_F(PosixConsole, AClosedConsoleDropsOutputWithoutKillingTheProcess) {
 
 class PosixSignals : public ::testing::TestWithParam<int> {};
 
-TEST_P(PosixSignals, ASignalWaitsAsControlCUntilTaken) {
+// A signal is no waiting key (a listing line goes on to its end), but it
+// stands: the passes see it between lines, and every wait for a key ends
+// with Control-C.
+TEST_P(PosixSignals, ASignalStandsAndEndsEveryWaitAsControlC) {
   PosixOs os(PosixOs::Mode::kBatch);
-  EXPECT_FALSE(os.KeyWaiting());
+  EXPECT_FALSE(os.SignalArrived());
   ASSERT_EQ(raise(GetParam()), 0);
-  EXPECT_TRUE(os.KeyWaiting());
-  EXPECT_TRUE(os.KeyWaiting());  // nothing consumed
-  EXPECT_EQ(os.KeyRaw(), kControlC);
+  EXPECT_TRUE(os.SignalArrived());
   EXPECT_FALSE(os.KeyWaiting());
+  EXPECT_EQ(os.KeyRaw(), kControlC);
+  EXPECT_EQ(os.KeyRaw(), kControlC);
+  EXPECT_TRUE(os.SignalArrived());
 }
 
 TEST_P(PosixSignals, ASignalEndsTheDialogueAsControlC) {
@@ -212,7 +216,7 @@ TEST_P(PosixSignals, ASignalEndsTheDialogueAsControlC) {
   PosixOs os(PosixOs::Mode::kInteractive);
   ASSERT_EQ(raise(GetParam()), 0);
   EXPECT_EQ(os.ConsoleInEcho(), kControlC);
-  EXPECT_EQ(os.ConsoleInEcho(), 'P');
+  EXPECT_EQ(os.ConsoleInEcho(), kControlC);  // it stands; the typed P waits on
 }
 
 TEST_P(PosixSignals, TheFormerHandlingIsBackAfterTheHost) {
@@ -245,7 +249,7 @@ TEST(PosixSignal, ASignalDuringABlockingWaitEndsItAsControlC) {
   });
   EXPECT_EQ(os.KeyRaw(), kControlC);
   sender.join();
-  EXPECT_FALSE(os.KeyWaiting());
+  EXPECT_TRUE(os.SignalArrived());
 }
 
 TEST(PosixSignal, AnUntakenSignalDoesNotReachTheNextHost) {
@@ -254,7 +258,7 @@ TEST(PosixSignal, AnUntakenSignalDoesNotReachTheNextHost) {
     ASSERT_EQ(raise(SIGTERM), 0);
   }
   PosixOs os(PosixOs::Mode::kBatch);
-  EXPECT_FALSE(os.KeyWaiting());
+  EXPECT_FALSE(os.SignalArrived());
 }
 
 TEST(PosixSignal, AnIgnoredHangupStaysIgnored) {
@@ -265,7 +269,7 @@ TEST(PosixSignal, AnIgnoredHangupStaysIgnored) {
   {
     PosixOs os(PosixOs::Mode::kBatch);
     ASSERT_EQ(raise(SIGHUP), 0);
-    EXPECT_FALSE(os.KeyWaiting());
+    EXPECT_FALSE(os.SignalArrived());
   }
   sigaction(SIGHUP, &before, nullptr);
 }

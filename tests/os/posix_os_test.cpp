@@ -105,7 +105,8 @@ TEST_F(PosixFiles, CreateGoesToTheDriveDirectoryAndFailsOnAMissingDrive) {
   EXPECT_EQ(os_.HostFileName(onA, FilePlace::kOutput), "a/PROG.HEX");
   EXPECT_TRUE(os_.FileWriteNext(onA, RecordOf("on drive A")));
   EXPECT_TRUE(os_.FileClose(onA));
-  EXPECT_EQ(ReadFile("a/PROG.HEX")->substr(0, 10), "on drive A");
+  EXPECT_TRUE(os_.FileCommit(onA));
+  EXPECT_EQ(ReadFile("a/PROG.HEX").value_or("").substr(0, 10), "on drive A");
 
   FileHandle onD = Handle(4, "PROG", "HEX");
   EXPECT_FALSE(os_.FileCreate(onD));
@@ -131,12 +132,13 @@ TEST_F(PosixFiles, OpenMatchesNamesIgnoringCase) {
     SCOPED_TRACE(c.onDisk.front());
     for (const auto& entry : std::filesystem::directory_iterator(".")) std::filesystem::remove(entry.path());
     for (const std::string& name : c.onDisk) WriteFile(name, name);
+    PosixOs os(PosixOs::Mode::kBatch);  // a host lists a directory once
     FileHandle file = Handle(0, "PROG", "H51");
-    ASSERT_EQ(os_.FileOpen(file), c.found != nullptr);
+    ASSERT_EQ(os.FileOpen(file), c.found != nullptr);
     if (c.found == nullptr) continue;
-    EXPECT_EQ(os_.HostFileName(file, FilePlace::kSource), c.found);
-    EXPECT_EQ(ReadAll(os_, file), c.found);
-    EXPECT_TRUE(os_.FileClose(file));
+    EXPECT_EQ(os.HostFileName(file, FilePlace::kSource), c.found);
+    EXPECT_EQ(ReadAll(os, file), c.found);
+    EXPECT_TRUE(os.FileClose(file));
   }
 }
 
@@ -175,6 +177,8 @@ TEST_F(PosixFiles, SourcesAndMadeFilesLiveInTheirOwnDirectories) {
   ASSERT_TRUE(os.FileCreate(hex));
   EXPECT_EQ(os.HostFileName(hex, FilePlace::kOutput), "out/PROG.HEX");
   EXPECT_TRUE(os.FileClose(hex));
+  EXPECT_FALSE(Exists("out/PROG.HEX"));  // not in place before the commit
+  EXPECT_TRUE(os.FileCommit(hex));
   EXPECT_TRUE(Exists("out/PROG.HEX"));
   EXPECT_FALSE(Exists("src/PROG.HEX"));
   os.FileDelete(hex);
@@ -190,12 +194,14 @@ TEST_F(PosixFiles, CreateReplacesACaseInsensitiveMatchOrMakesTheUpperCaseName) {
   EXPECT_EQ(os_.HostFileName(hex, FilePlace::kOutput), "prog.hex");
   EXPECT_TRUE(os_.FileWriteNext(hex, RecordOf("new")));
   EXPECT_TRUE(os_.FileClose(hex));
-  EXPECT_EQ(ReadFile("prog.hex"), Text(RecordOf("new"), kRecordSize));  // truncated, then written
+  EXPECT_EQ(ReadFile("prog.hex"), std::string(1000, 'o'));  // whole until the commit
+  EXPECT_TRUE(os_.FileCommit(hex));
+  EXPECT_EQ(ReadFile("prog.hex"), Text(RecordOf("new"), kRecordSize));
   EXPECT_FALSE(Exists("PROG.HEX"));
 
   FileHandle prn = Handle(0, "prog", "prn");
   ASSERT_TRUE(os_.FileCreate(prn));
-  EXPECT_TRUE(os_.FileClose(prn));
+  EXPECT_TRUE(os_.FileCommit(prn));  // closed by the commit
   EXPECT_EQ(ReadFile("PROG.PRN"), "");
   EXPECT_FALSE(Exists("prog.prn"));
 }
@@ -274,6 +280,26 @@ TEST_F(PosixFiles, FilesOpenBesideAnOpenFile) {
   EXPECT_NE(os_.FileIdentity(source), os_.FileIdentity(first));
 }
 
+// The exact spelling is tried first, and a directory is listed once in the
+// life of a host: a file made there later is found by its exact name only.
+TEST_F(PosixFiles, AnExactNameNeedsNoListingAndADirectoryIsListedOnce) {
+  std::filesystem::create_directory("inc");
+  WriteFile("prog.h51", "main");
+  WriteFile("inc/Regs.inc", "regs");
+  FileHandle source = Handle(0, "PROG", "H51");
+  ASSERT_TRUE(os_.FileOpen(source));
+  const auto opens = [&](std::string_view path) {
+    FileHandle file;
+    const bool opened = os_.FileOpenBeside(file, source, path);
+    os_.FileClose(file);
+    return opened;
+  };
+  EXPECT_TRUE(opens("inc/REGS.INC"));  // the listing, read now
+  WriteFile("inc/Later.inc", "later");
+  EXPECT_FALSE(opens("inc/later.inc"));  // not in the listing read before
+  EXPECT_TRUE(opens("inc/Later.inc"));   // its exact name
+}
+
 TEST_F(PosixFiles, CreateNeitherFollowsALinkNorReplacesADirectory) {
   WriteFile("victim.txt", "keep");
   std::filesystem::create_symlink("victim.txt", "PROG.HEX");
@@ -321,7 +347,7 @@ TEST_F(PosixFiles, ARecordIsCompletedWithNulAndItsRealLengthAnswered) {
   EXPECT_EQ(Text(record, 128), data.substr(0, 128));
   EXPECT_EQ(file.record, 1u);
   EXPECT_TRUE(os_.FileClose(file));
-  EXPECT_EQ(os_.FileReadNext(file, record), 0u);
+  EXPECT_EQ(os_.FileReadNext(file, record), kReadFailed);  // nothing open is no empty file
 }
 
 TEST_F(PosixFiles, AnEmptyFileOpensAndHasNoRecords) {
@@ -357,7 +383,7 @@ TEST_F(PosixFiles, ManyRecordsReadCorrectlyAcrossBufferBoundaries) {
   EXPECT_EQ(os_.FileReadNext(file, record), 0u);
 }
 
-TEST_F(PosixFiles, WrittenRecordsReachTheFileWhenClosed) {
+TEST_F(PosixFiles, WrittenRecordsReachTheFileWhenCommitted) {
   WriteFile("PROG.HEX", Pattern(300000));  // longer than what is written
   const std::string data = Pattern(1000 * 128);
   FileHandle file = Handle(0, "PROG", "HEX");
@@ -368,10 +394,12 @@ TEST_F(PosixFiles, WrittenRecordsReachTheFileWhenClosed) {
   }
   EXPECT_EQ(file.record, 1000u);
   EXPECT_TRUE(os_.FileClose(file));
-  EXPECT_EQ(file.host, -1);
-  EXPECT_EQ(ReadFile("PROG.HEX"), data);
   EXPECT_FALSE(os_.FileWriteNext(file, RecordOf("after close")));
   EXPECT_FALSE(os_.FileClose(file));
+  EXPECT_TRUE(os_.FileCommit(file));
+  EXPECT_EQ(file.host, -1);
+  EXPECT_EQ(ReadFile("PROG.HEX"), data);
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator("."), std::filesystem::directory_iterator()), 1);
 }
 
 TEST_F(PosixFiles, ASourceCannotBeWritten) {
@@ -412,8 +440,10 @@ TEST_F(PosixFiles, AFailedWriteIsReportedAndEveryLaterWriteAndTheCloseFail) {
     EXPECT_FALSE(os_.FileWriteNext(file, record));
     EXPECT_FALSE(os_.FileClose(file));
   }
+  EXPECT_FALSE(os_.FileCommit(file));
   EXPECT_EQ(file.host, -1);
-  EXPECT_LE(std::filesystem::file_size("PROG.HEX"), 4096u);
+  EXPECT_FALSE(Exists("PROG.HEX"));
+  EXPECT_TRUE(std::filesystem::is_empty("."));  // the made file is gone
 }
 
 TEST_F(PosixFiles, AWriteThatFailsOnlyAtTheCloseIsReportedByTheClose) {
@@ -434,6 +464,7 @@ TEST_F(PosixFiles, DeleteRemovesOpenAndClosedFiles) {
   os_.FileDelete(created);
   EXPECT_EQ(created.host, -1);
   EXPECT_FALSE(Exists("PROG.HEX"));
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator("."), std::filesystem::directory_iterator()), 2);
 
   FileHandle closed = Handle(0, "PROG", "H51");
   os_.FileDelete(closed);  // matched ignoring case

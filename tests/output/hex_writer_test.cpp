@@ -138,8 +138,8 @@ const HexCase kHexCases[] = {
      ":0100000000FF\r\n:0100030000FC\r\n:00000001FF\r\n", {{0x0000, {0x00}}, {0x0003, {0x00}}}, 0x0000},
     {"SkippedRegionNeitherAddsNorCuts", " NOP\r\n IF 0\r\n MOV A,#1\r\n DB 1,2,3\r\n ENDIF\r\n NOP\r\n END\r\n",
      ":020000000000FE\r\n:00000001FF\r\n", {{0x0000, {0x00, 0x00}}}, 0x0000},
-    {"OrgInASkippedRegionStillCuts", " NOP\r\n IF 0\r\n ORG 0040H\r\n ENDIF\r\n NOP\r\n END\r\n",
-     ":0100000000FF\r\n:0100400000BF\r\n:00000001FF\r\n", {{0x0000, {0x00}}, {0x0040, {0x00}}}, 0x0000},
+    {"OrgInASkippedRegionHasNoEffect", " NOP\r\n IF 0\r\n ORG 0040H\r\n ENDIF\r\n NOP\r\n END\r\n",
+     ":020000000000FE\r\n:00000001FF\r\n", {{0x0000, {0x00, 0x00}}}, 0x0000},
     {"LinesWithoutBytesKeepTheRecord", " NOP\r\n; comment\r\nX EQU 5\r\n\r\n MOV A,#X\r\n END 1234H\r\n",
      ":0300000000740584\r\n:00123401B9\r\n",
      {{0x0000, {0x00, 0x74, 0x05}}}, 0x1234},
@@ -187,21 +187,27 @@ TEST(HexWriterPadding, RecordsEndingOnABoundaryGetAWholeRecordOfPadding) {
 // No data record crosses FFFFH: it ends there, and the bytes that wrap
 // start a record at 0000H, so every file is valid Intel HEX. The line that
 // runs off the top carries V.
-TEST(HexWriterAddresses, NoRecordCrossesTheTopOfMemory) {
+// Bytes beyond FFFFH are not placed: no record reaches 0000H by a wrap,
+// whether a statement runs over the top or begins there.
+TEST(HexWriterAddresses, NoByteWrapsToTheBottomOfMemory) {
   const testing::AssemblyRun run = testing::Assemble(" ORG 0FFFEH\r\n DB 1,2,3,4\r\n END\r\n", ".000");
   ASSERT_TRUE(run.hex.has_value());
-  EXPECT_EQ(*run.hex, Padded(":02FFFE000102FE\r\n:020000000304F7\r\n:00000001FF\r\n"));
+  EXPECT_EQ(*run.hex, Padded(":02FFFE000102FE\r\n:00000001FF\r\n"));
   EXPECT_EQ(run.status, kExitFaulty);
   ASSERT_TRUE(run.prn.has_value());
-  EXPECT_NE(run.prn->find("V FFFE 01020304  DB 1,2,3,4\r\n"), std::string::npos);
-  const testing::AssemblyRun across = testing::Assemble(" ORG 0FFF8H\r\n DB 1,2,3,4,5,6,7,8\r\n DB 9\r\n END\r\n", ".00Z");
-  ASSERT_TRUE(across.hex.has_value());
-  std::string why;
-  const auto image = testing::ParseIntelHex(*across.hex, &why);
-  ASSERT_TRUE(image.has_value()) << why;
-  EXPECT_EQ(image->dataRecords, 2);
-  EXPECT_EQ(image->memory.at(0xFFFF), 8);
-  EXPECT_EQ(image->memory.at(0x0000), 9);
+  EXPECT_NE(run.prn->find("V FFFE 0102      DB 1,2,3,4\r\n"), std::string::npos) << *run.prn;
+  for (const char* source : {" ORG 0FFF8H\r\n DB 1,2,3,4,5,6,7,8\r\n DB 9\r\n END\r\n",
+                             " ORG 0FFFDH\r\n LJMP 1234H\r\n MOV A,#1\r\n END\r\n",
+                             " ORG 0FFF0H\r\n DS 10H\r\n DB 5\r\n END\r\n"}) {
+    const testing::AssemblyRun across = testing::Assemble(source, ".00Z");
+    EXPECT_EQ(across.status, kExitFaulty) << source;
+    ASSERT_TRUE(across.hex.has_value());
+    std::string why;
+    const auto image = testing::ParseIntelHex(*across.hex, &why);
+    ASSERT_TRUE(image.has_value()) << why;
+    EXPECT_EQ(image->memory.count(0x0000), 0u) << source;
+    EXPECT_EQ(image->memory.count(0x0001), 0u) << source;
+  }
 }
 
 TEST(HexWriterAddresses, ManyRecordsSpanSeveralOutputRecords) {

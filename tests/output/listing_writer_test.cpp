@@ -95,7 +95,7 @@ const ListingCase kListingCases[] = {
                                                   "  0108 090A\r\n"},
     {{"        DW 1,2,3"},          0xFFF0, "  FFF0 00010002         DW 1,2,3\r\n"
                                             "  FFF4 0003\r\n"},
-    {{"        DW 1,2,3"},          0xFFFE, "V FFFE 00010002         DW 1,2,3\r\n"
+    {{"        DW 1,2,3"},          0xFFFC, "V FFFC 00010002         DW 1,2,3\r\n"
                                             "* E r r o r   --------   :Value is out of range\r\n"},
     {{"        DB 1,2,3,4,5,300"},  0x0100, "V 0100 01020304         DB 1,2,3,4,5,300\r\n"
                                             "* E r r o r   --------   :Value is out of range\r\n"},
@@ -107,7 +107,7 @@ const ListingCase kListingCases[] = {
     {{"        ORG 0ABCDH"},        0x0000, "  ABCD                  ORG 0ABCDH\r\n"},
     {{"        IF 0", "        MOV A,#1", "        ENDIF", "        NOP"}, 0x0040,
                                             "  0040                  IF 0\r\n"
-                                            "  0040                  MOV A,#1\r\n"
+                                            "                        MOV A,#1\r\n"  // skipped
                                             "  0040                  ENDIF\r\n"
                                             "  0040 00               NOP\r\n"},
 };
@@ -233,6 +233,7 @@ TEST(ListingTarget, GoesWhereThePassChoseOnce) {
   EXPECT_EQ(os.Console(), "con");
   EXPECT_EQ(os.Printer(), "prn\r\n");
   file.Finish();  // into the output record, padded to 128 characters
+  ASSERT_TRUE(file.Commit());
   EXPECT_EQ(os.FileContents(0, "LIST.PRN"), "file" + std::string(124, '\x1A'));
 }
 

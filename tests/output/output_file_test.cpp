@@ -3,6 +3,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "output/output_file.h"
 #include "support/harness.h"
@@ -22,6 +23,13 @@ class OutputFileTest : public ::testing::Test {
     for (char c : text) file_.Append(c);
   }
   std::string Contents() const { return os_.FileContents(0, "OUT.TST").value_or("<no file>"); }
+  // The file being made, under its hidden name beside OUT.TST.
+  std::string Made() const {
+    for (const std::string& name : os_.FileNames(0)) {
+      if (name.starts_with(".OUT.TST.")) return *os_.FileContents(0, name);
+    }
+    return "<none made>";
+  }
 
   MemoryOs os_;
   FileHandle name_;
@@ -46,7 +54,10 @@ TEST_F(OutputFileTest, FinishPadsWithAtLeastOne1AHAndCloses) {
     Append(Characters(c.characters));
     file_.Finish();
     const std::string expected = Characters(c.characters) + std::string(c.fileSize - c.characters, '\x1a');
+    EXPECT_EQ(Made(), expected);
+    EXPECT_TRUE(file_.Commit());
     EXPECT_EQ(Contents(), expected);
+    EXPECT_EQ(os_.FileNames(0), std::vector<std::string>{"OUT.TST"});
     EXPECT_EQ(os_.OpenFiles(), 0u);
   }
 }
@@ -54,14 +65,35 @@ TEST_F(OutputFileTest, FinishPadsWithAtLeastOne1AHAndCloses) {
 TEST_F(OutputFileTest, FullRecordIsWrittenAtOnce) {
   Create();
   Append(Characters(127));
-  EXPECT_EQ(Contents(), "");
+  EXPECT_EQ(Made(), "");
   file_.Append('!');
-  EXPECT_EQ(Contents(), Characters(127) + "!");
+  EXPECT_EQ(Made(), Characters(127) + "!");
   file_.AppendText(Characters(200));
-  EXPECT_EQ(Contents().size(), 256u);
+  EXPECT_EQ(Made().size(), 256u);
 }
 
-TEST_F(OutputFileTest, AFailedWriteFailsTheFileWhichIsThePassesToDelete) {
+// The old file stays whole until the new one is committed; a file
+// discarded, finished or not, leaves it as it was and nothing beside it.
+TEST_F(OutputFileTest, TheOldFileStaysUntilTheCommit) {
+  for (const bool finished : {false, true}) {
+    SCOPED_TRACE(finished);
+    os_.AddFile(0, "OUT.TST", "old");
+    Create();
+    Append(Characters(300));
+    if (finished) file_.Finish();
+    EXPECT_EQ(Contents(), "old");
+    file_.Discard();
+    EXPECT_EQ(Contents(), "old");
+    EXPECT_EQ(os_.FileNames(0), std::vector<std::string>{"OUT.TST"});
+    EXPECT_EQ(os_.OpenFiles(), 0u);
+  }
+  Create();
+  Append(Characters(300));
+  EXPECT_TRUE(file_.Commit());  // cut short: the records written so far
+  EXPECT_EQ(Contents(), Characters(256));
+}
+
+TEST_F(OutputFileTest, AFailedWriteFailsTheFileWhichIsDiscarded) {
   Create();
   os_.SetDiskCapacity(0);
   Append(Characters(127));
@@ -70,14 +102,13 @@ TEST_F(OutputFileTest, AFailedWriteFailsTheFileWhichIsThePassesToDelete) {
   EXPECT_TRUE(file_.Failed());
   os_.SetDiskCapacity(1 << 20);
   file_.AppendText(Characters(300));  // nothing more is written once it failed
-  EXPECT_EQ(Contents(), "");
   EXPECT_TRUE(file_.Created());
-  file_.Delete();
-  EXPECT_FALSE(os_.FileContents(0, "OUT.TST").has_value());
+  file_.Discard();
+  EXPECT_TRUE(os_.FileNames(0).empty());
   EXPECT_EQ(os_.OpenFiles(), 0u);
 }
 
-TEST_F(OutputFileTest, AFailedPaddingWriteFailsTheFileAndLeavesItOpenForDelete) {
+TEST_F(OutputFileTest, AFailedPaddingWriteFailsTheFileAndLeavesItToDiscard) {
   Create();
   os_.SetDiskCapacity(128);
   Append(Characters(128));
@@ -85,7 +116,7 @@ TEST_F(OutputFileTest, AFailedPaddingWriteFailsTheFileAndLeavesItOpenForDelete) 
   file_.Finish();
   EXPECT_TRUE(file_.Failed());
   EXPECT_EQ(os_.OpenFiles(), 1u);
-  file_.Delete();
+  file_.Discard();
   EXPECT_EQ(os_.OpenFiles(), 0u);
 }
 
@@ -94,7 +125,7 @@ TEST_F(OutputFileTest, AFileThatCouldNotBeCreatedIsNotDeleted) {
   os_.SetDriveReadOnly(0);
   EXPECT_FALSE(file_.Create(os_, name_));
   EXPECT_FALSE(file_.Created());
-  file_.Delete();
+  file_.Discard();
   EXPECT_EQ(Contents(), "kept");
 }
 
@@ -123,7 +154,7 @@ const OutputFailureCase kFailureCases[] = {
     {"SecondHexRecord", ".00Z", [](MemoryOs& os) { os.SetDiskCapacity(kSourceSize + 128); },
      "\r\nCANNOT WRITE PROG.HEX - Assembly aborted\r\n", false, false},
     {"PrnRecordAfterTheHexFile", ".000", [](MemoryOs& os) { os.SetDiskCapacity(kSourceSize + 256 + 128); },
-     "\r\nCANNOT WRITE PROG.PRN - Assembly aborted\r\n", true, false},
+     "\r\nCANNOT WRITE PROG.PRN - Assembly aborted\r\n", false, false},  // no HEX file of a failed run
     {"HexOnAReadOnlyDrive", ".00Z", [](MemoryOs& os) { os.SetDriveReadOnly(0); },
      "\r\nCANNOT WRITE PROG.HEX - Assembly aborted\r\n", false, false},
     {"PrnOnAReadOnlyDrive", ".0Z0", [](MemoryOs& os) { os.SetDriveReadOnly(0); },
@@ -166,7 +197,8 @@ TEST(OutputFailure, MissingDriveForTheListing) {
   os.TypeKeys("PROG.003\r");
   EXPECT_EQ(RunAssembler(os), kExitAborted);
   EXPECT_NE(os.Console().find("\r\nCANNOT WRITE PROG.PRN - Assembly aborted\r\n"), std::string::npos);
-  EXPECT_TRUE(os.FileContents(0, "PROG.HEX").has_value());  // finished in pass 2
+  EXPECT_FALSE(os.FileContents(0, "PROG.HEX").has_value());  // finished in pass 2, but the run failed
+  EXPECT_EQ(os.FileNames(0), std::vector<std::string>{"PROG.H51"});
   EXPECT_TRUE(os.FileNames(3).empty());
 }
 

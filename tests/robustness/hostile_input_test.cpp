@@ -198,22 +198,33 @@ TEST(HostileSource, MoreFaultyLinesThanSixteenBitsStillFail) {
   EXPECT_NE(run.os.Console().find("65536 ERROR(S) FOUND"), std::string::npos) << Tail(run.os.Console());
 }
 
-TEST(HostileSource, DeepForwardEquChainMovesOneLevelPerPassAndDoesNotSettle) {
-  // E10000 EQU E10001, ..., E10999 EQU 1: each pass learns one more level.
-  // Pass 1 and 16 runs of pass 2 learn 17; pass 3 corrects the next one.
+// E10000 EQU E10001, ..., E10299 EQU 1: each run of pass 2 learns one more
+// link, and the runs go on while they do: the chain settles.
+TEST(HostileSource, DeepForwardEquChainSettlesOneLinkARun) {
   std::string source;
-  for (int i = 0; i < 1000; ++i) {
-    source += "E" + std::to_string(10000 + i) + " EQU " + (i < 999 ? "E" + std::to_string(10001 + i) : "1") + "\r\n";
+  for (int i = 0; i < 300; ++i) {
+    source += "E" + std::to_string(10000 + i) + " EQU " + (i < 299 ? "E" + std::to_string(10001 + i) : "1") + "\r\n";
   }
   source += "\tMOV\tA,#E10000\r\n\tEND\r\n";
   const HostRun run(source, "PROG");
+  EXPECT_EQ(run.status, kExitClean);
+  EXPECT_NE(run.os.Console().find("NO ERROR(S) FOUND"), std::string::npos) << Tail(run.os.Console());
+  const std::optional<std::string> hex = run.File(0, "PROG.HEX");
+  ASSERT_TRUE(hex);
+  const std::optional<HexImage> image = ParseIntelHex(*hex);
+  ASSERT_TRUE(image);
+  EXPECT_EQ(image->memory, (std::map<std::uint32_t, std::uint8_t>{{0, 0x74}, {1, 0x01}}));
+}
+
+// A state that never settles still ends, beside a chain that does.
+TEST(HostileSource, ChainBesideAStateThatNeverSettlesStillEnds) {
+  std::string source = "\tMOV\tA,#N\r\nN\tSET\tN+1\r\n";
+  for (int i = 0; i < 40; ++i) source += "C" + std::to_string(i) + " EQU C" + std::to_string(i + 1) + "\r\n";
+  source += "C40 EQU 2\r\n\tEND\r\n";
+  const HostRun run(source, "PROG");
   EXPECT_EQ(run.status, kExitAborted);
-  EXPECT_NE(run.os.Console().find("\n1 ERROR(S) FOUND"), std::string::npos) << Tail(run.os.Console());
   EXPECT_TRUE(run.os.Console().ends_with("\r\nPHASE ERRORS DO NOT SETTLE - HEX file deleted\r\n"));
   EXPECT_FALSE(run.File(0, "PROG.HEX"));
-  const std::optional<std::string> prn = run.File(0, "PROG.PRN");
-  ASSERT_TRUE(prn);
-  EXPECT_NE(prn->find(Listed("P 0001", "E10982 EQU E10983") + "* E r r o r   --------   :"), std::string::npos);
 }
 
 TEST(HostileSource, ShortForwardEquChainSettles) {
@@ -250,6 +261,17 @@ TEST(HostileSource, IfWithoutEndifStillEndsAtEndAndIsReported) {
   ASSERT_TRUE(run.hex);
   EXPECT_EQ(run.hex->substr(0, run.hex->find('\x1a')), ":00000001FF\r\n");
   EXPECT_NE(run.console.find("1 ERROR(S) FOUND"), std::string::npos);
+}
+
+// A fuzz finding: a control character on a skipped line marks nothing, also
+// when pass 3 lists the lines as pass 2 recorded them (the reader marks the
+// line again there).
+TEST(HostileSource, ControlCharacterOnASkippedLineCountsNoError) {
+  for (const char* suffix : {"", ".0Z0", ".00Z"}) {
+    const AssemblyRun run = Assemble("\tIF\t0\r\n\tNOP\x01\r\n\tENDIF\r\n\tEND\r\n", suffix);
+    EXPECT_EQ(run.status, kExitClean) << suffix;
+    EXPECT_NE(run.console.find("NO ERROR(S) FOUND"), std::string::npos) << suffix;
+  }
 }
 
 TEST(HostileSource, IfWithoutEndifOrEndAbortsAsMissingEnd) {
@@ -325,12 +347,12 @@ TEST(HostileHost, HexDestinationOnReadOnlyDrive) {
   EXPECT_EQ(run.os.OpenFiles(), 0U);
 }
 
-TEST(HostileHost, ListingDestinationOnReadOnlyDriveKeepsTheFinishedHexFile) {
+// A run that fails leaves no HEX file, also one that pass 2 finished.
+TEST(HostileHost, ListingDestinationOnReadOnlyDriveLeavesNoHexFile) {
   const HostRun run(kSmallSource, "PROG.00C", [](MemoryOs& os) { os.SetDriveReadOnly(3); });
   EXPECT_EQ(run.status, kExitAborted);
   EXPECT_TRUE(std::string_view(run.os.Console()).ends_with(kCannotWritePrn)) << Tail(run.os.Console());
-  EXPECT_EQ(run.Changes(), Changes{"0:PROG.HEX"});
-  EXPECT_EQ(run.File(0, "PROG.HEX"), Assemble(kSmallSource).hex);
+  EXPECT_EQ(run.Changes(), Changes{});
 }
 
 TEST(HostileHost, DiskThatFillsUpAtEveryRecord) {
@@ -357,8 +379,7 @@ TEST(HostileHost, DiskThatFillsUpAtEveryRecord) {
     } else {
       ++prnFailures;
       EXPECT_TRUE(std::string_view(run.os.Console()).ends_with(kCannotWritePrn)) << Tail(run.os.Console());
-      EXPECT_EQ(run.Changes(), Changes{"0:PROG.HEX"});
-      EXPECT_EQ(run.File(0, "PROG.HEX"), clean.hex);
+      EXPECT_EQ(run.Changes(), Changes{});
     }
   }
   EXPECT_GT(hexFailures, 0);

@@ -50,7 +50,7 @@ class SourceReaderTest : public ::testing::Test {
     file.name = {'P', 'R', 'O', 'G', ' ', ' ', ' ', ' '};
     file.type = {'H', '5', '1'};
     ASSERT_TRUE(os_.FileOpen(file));
-    reader_.StartPass(true);
+    reader_.StartPass();
     lastLine_ = false;
   }
 
@@ -139,7 +139,39 @@ const ReaderCase kReaderCases[] = {
     {"tabs count toward 130",          Repeat('\t', 16) + "AB\r\n",   {{Repeat(' ', 128) + "AB"}}},
     {"tab blanks push a letter out",   Repeat('\t', 16) + "ABC\r\n",  {{Repeat(' ', 128) + "AB", '\n', 'L'}}},
     {"I then L: I wins",               "\x01" + Repeat('A', 140) + "\r\n", {{k130, '\n', 'I'}}},
+    // a tab inside quotes is a character of the text; it takes its columns
+    {"tab in quotes kept",             " DB '\t'\r\n",          {{" DB '\t'"}}},
+    {"tab in double quotes kept",      "\"A\tB\"\tX\r\n",      {{"\"A\tB\"" + Repeat(' ', 6) + "X"}}},  // B at 8
+    {"tab after the quotes expanded",  "'A'\tX\r\n",            {{"'A'     X"}}},
+    {"tab in a comment expanded",      "; 'it\tis'\r\n",        {{"; 'it   is'"}}},
+    {"tab in a quoted ';' kept",       "';\t'\r\n",             {{"';\t'"}}},
+    {"tab after a quoted quote",       "''''\tX\r\n",           {{"''''    X"}}},
+    {"kept tabs count toward 130",     "'" + Repeat('\t', 16) + "ABC\r\n",
+                                       {{"'" + Repeat('\t', 16) + "AB", '\n', 'L'}}},
+    {"kept tab at 129 fills the line", "'" + Repeat('A', 128) + "\tX\r\n",
+                                       {{"'" + Repeat('A', 128) + "\t", '\n', 'L'}}},
 };
+
+// The listing shows a kept tab as the blanks the file's columns gave it.
+TEST(ListedTextTest, KeptTabsBecomeTheirBlanks) {
+  const struct {
+    std::string text;
+    std::string listed;
+  } cases[] = {
+      {" DB 'a\tb'", " DB 'a  b'"},
+      {"\"A\tB\"" + Repeat(' ', 6) + "X", "\"A      B\"      X"},
+      {"'" + Repeat('A', 128) + "\t", "'" + Repeat('A', 128) + " "},  // to the 130th column
+      {"NO TAB", "NO TAB"},
+  };
+  for (const auto& c : cases) {
+    LineBuffer line;
+    line.length = c.text.size();
+    std::copy(c.text.begin(), c.text.end(), line.chars.begin());
+    line.chars[line.length] = kCarriageReturn;
+    ListedTextRoom room;
+    EXPECT_EQ(ListedText(line, room), c.listed + "\r") << c.text;
+  }
+}
 
 class ReaderCases : public SourceReaderTest, public ::testing::WithParamInterface<ReaderCase> {};
 
@@ -260,40 +292,59 @@ TEST_F(SourceReaderTest, ReadsWithinALongFile) {
   EXPECT_EQ(reader_.main.lineNumber, 500u);
 }
 
-// The digest of what a pass took: the same for the same records, and
-// different when a byte, the data's length or the number of records is.
-TEST_F(SourceReaderTest, TheDigestOfTheRecordsReadTellsTheReadingsApart) {
+// Every opening of a file is read to its end (a pass that stops early reads
+// on) and held against the run's first opening of it: the same for the same
+// contents, and different when a byte, the data's length or the order of
+// the records is.
+TEST(SourceReadings, TellAChangedFileFromItsFirstReading) {
   std::string file;
   for (int i = 0; i < 100; ++i) file += static_cast<char>('A' + i % 26);
   file += "\r\n" + file + "\r\n" + file + "\r\nB\r\n";
-  Open(file);
-  ReadAll();
-  const RecordDigest taken = reader_.main.taken;
-  EXPECT_EQ(taken.records, 3u);
-  EXPECT_EQ(DigestOf(os_, reader_.main.handle, taken.records), taken);  // the reader's own records again
-
-  const auto digestOf = [](const std::string& contents, std::uint32_t records) {
+  // Reads `first`, then `second` with `lines` lines, as two passes of one run;
+  // answers the file that the second found changed.
+  const auto readings = [](const std::string& first, const std::string& second, std::size_t lines) {
     MemoryOs os;
-    os.AddFile(0, "PROG.H51", contents);
-    FileHandle file;
-    file.name = {'P', 'R', 'O', 'G', ' ', ' ', ' ', ' '};
-    file.type = {'H', '5', '1'};
-    EXPECT_TRUE(os.FileOpen(file));
-    return DigestOf(os, file, records);
+    SourceReader reader;
+    reader.main.handle.name = {'P', 'R', 'O', 'G', ' ', ' ', ' ', ' '};
+    reader.main.handle.type = {'H', '5', '1'};
+    reader.main.name = "PROG.H51";
+    for (const std::string* contents : {&first, &second}) {
+      os.AddFile(0, "PROG.H51", *contents);
+      reader.main.handle.record = 0;
+      EXPECT_TRUE(os.FileOpen(reader.main.handle));
+      reader.StartPass();
+      ErrorState errors;
+      const std::size_t most = contents == &first ? 100 : lines;
+      for (std::size_t n = 0; n < most && !reader.AtEnd(); ++n) ReadLine(reader, os, errors);
+      FinishReadings(reader, os);
+      os.FileClose(reader.main.handle);
+    }
+    return reader.changed;
   };
-  EXPECT_EQ(digestOf(file, 3), taken);
+  EXPECT_EQ(readings(file, file, 100), std::nullopt);
+  EXPECT_EQ(readings(file, file, 1), std::nullopt);  // it stopped early and read on
   std::string changed = file;
   for (const std::size_t at : {std::size_t{0}, std::size_t{127}, std::size_t{128}, std::size_t{255}, file.size() - 1}) {
     changed[at] ^= 0x01;
-    EXPECT_NE(digestOf(changed, 3), taken) << "byte " << at;
+    EXPECT_EQ(readings(file, changed, 100), "PROG.H51") << "byte " << at;
+    EXPECT_EQ(readings(file, changed, 1), "PROG.H51") << "byte " << at << ", a pass that stopped early";
     changed[at] ^= 0x01;
   }
-  EXPECT_NE(digestOf(file + "C", 3), taken);           // longer data in the last record
-  EXPECT_NE(digestOf(file.substr(0, 256), 3), taken);  // shorter
-  EXPECT_NE(digestOf(file, 2), taken);                 // fewer records
-  EXPECT_NE(digestOf(file, 4), taken);                 // one more call, with no data
+  EXPECT_TRUE(readings(file, file + "C", 100));           // longer data in the last record
+  EXPECT_TRUE(readings(file, file.substr(0, 256), 100));  // shorter
   const std::string swapped = file.substr(8, 8) + file.substr(0, 8) + file.substr(16);  // two words trade places
-  EXPECT_NE(digestOf(swapped, 3), taken);
+  EXPECT_TRUE(readings(file, swapped, 100));
+}
+
+// A file included in one pass and skipped in another (a condition that is
+// forward in pass 1) is not a changed file.
+TEST(SourceReadings, AnIncludeReadInSomePassesOnlyIsNoChange) {
+  const testing::AssemblyRun run = testing::Assemble(
+      "\tIF\tLATER\r\n$INCLUDE(PART.INC)\r\n\tENDIF\r\n\tNOP\r\nLATER\tEQU\t1\r\n\tEND\r\n", "",
+      [](MemoryOs& os) { os.AddFile(0, "PART.INC", "\tDB\t7\r\n"); });
+  EXPECT_EQ(run.console.find("CHANGED"), std::string::npos) << run.console;
+  ASSERT_TRUE(run.hex.has_value()) << run.console;
+  EXPECT_NE(run.hex->find(":0200000007"), std::string::npos) << *run.hex;
 }
 
 // UTF-8 sources: comments, strings and character constants keep their

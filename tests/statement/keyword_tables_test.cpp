@@ -73,7 +73,7 @@ TEST(OperandNameTable, IsSearchableAndRnNamesRegisterN) {
     if (workingRegister) {
       EXPECT_EQ(entry.data[0], operand_code::kRegister + (entry.name[1] - '0')) << entry.name;
     } else {
-      EXPECT_NE(entry.data[0] & operand_code::kTypeMask, operand_code::kRegister) << entry.name;
+      EXPECT_NE(entry.data[0] & 0xF0, operand_code::kRegister) << entry.name;
     }
   }
 }

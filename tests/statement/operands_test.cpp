@@ -1,6 +1,7 @@
 // operands_test.cpp - operand classification, register equates, dispatch and emission
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -14,9 +15,6 @@ namespace {
 
 using Bytes = std::vector<std::uint8_t>;
 
-constexpr std::uint8_t kPrefixBits = line_flag::kPrefixMarks;
-constexpr int kAnyFlags = -1;
-
 // A runner in pass 3 that knows a few symbols from pass 1.
 class OperandsTest : public ::testing::Test {
  protected:
@@ -24,7 +22,7 @@ class OperandsTest : public ::testing::Test {
     runner_.SetPass(1);
     for (const char* line : {"AB1 EQU 5", "R0_X EQU 6", "A? EQU 7", "COUNT EQU R3", "R7EQ EQU R7", "NUMBER EQU 8007H",
                              "ALIAS EQU COUNT",
-                             "NEAR EQU 10H"}) {
+                             "PTR EQU R1", "NEAR EQU 10H"}) {
       ASSERT_EQ(runner_.Run(line).letter, ' ') << line;
     }
     runner_.SetPass(3);
@@ -34,83 +32,107 @@ class OperandsTest : public ::testing::Test {
   testing::StatementRunner runner_;
 };
 
-// --- Classification: codes, values and prefix bits ---
+// --- Classification: kinds and values ---
+
+using enum OperandKind;
 
 struct ClassifyCase {
   const char* line;
-  std::uint8_t first;
-  std::uint8_t second;
-  int flags;  // prefix bits of LineFlags, or kAnyFlags
+  std::array<OperandKind, kMostOperands> kinds;
   std::uint16_t firstValue;
   std::uint16_t secondValue;
   char letter;
 };
 
 const ClassifyCase kClassifyCases[] = {
-    // line                     first second flags      value1  value2  letter
-    {"  MOV A,R0",              0x10, 0x20,  0x00,      0,      0,      ' '},
-    {"  MOV A,@R1",             0x10, 0x21,  0x20,      0,      0,      ' '},
-    {"  MOV @R0,#5",            0x20, 0x60,  0x12,      0,      5,      ' '},
-    {"  mov a,r0",              0x10, 0x20,  0x00,      0,      0,      ' '},
-    {"  MOV A , R0",            0x10, 0x20,  0x00,      0,      0,      ' '},
-    {"  MOV   A,   R0   ; c,d", 0x10, 0x20,  0x00,      0,      0,      ' '},
-    {"  MOV A,R7",              0x10, 0x27,  0x00,      0,      0,      ' '},
-    {"  INC A;comment",         0x10, 0x00,  0x00,      0,      0,      ' '},
-    {"  INC DPTR",              0x32, 0x00,  0x00,      0,      0,      ' '},
-    {"  MUL AB",                0x30, 0x00,  0x00,      0,      0,      ' '},
-    {"  CLR C",                 0x31, 0x00,  0x00,      0,      0,      ' '},
-    {"  MOVX A,@DPTR",          0x10, 0x32,  0x20,      0,      0,      ' '},
-    {"  MOVX @DPTR,A",          0x32, 0x10,  0x02,      0,      0,      ' '},
-    {"  ANL C,/ACC.7",          0x31, 0x60,  0x01,      0,      0xE7,   ' '},
-    {"  MOV A,#','",            0x10, 0x60,  0x10,      0,      0x2C,   ' '},
-    {"  MOV A,#';'",            0x10, 0x60,  0x10,      0,      0x3B,   ' '},
-    {"  MOV A,#' '",            0x10, 0x60,  0x10,      0,      0x20,   ' '},
-    {"  MOV 30H,'A'",           0x60, 0x60,  0x00,      0x30,   0x41,   ' '},  // a quote is no mark
-    {"  ANL C,'0'",             0x31, 0x60,  0x00,      0,      0x30,   ' '},
-    {"  MOV A,AB1",             0x10, 0x60,  0x00,      0,      5,      ' '},
-    {"  MOV A,R0_X",            0x10, 0x60,  0x00,      0,      6,      ' '},
-    {"  MOV A,A?",              0x10, 0x60,  0x00,      0,      7,      ' '},
-    {"  MOV A,ACC",             0x10, 0x60,  0x00,      0,      0xE0,   ' '},
-    {"  MOV \xC1,R0",           0x10, 0x20,  0x00,      0,      0,      ' '},  // C1H folds to A
-    {"  MOV A,#(5)+1",          0x10, 0x60,  0x10,      0,      6,      ' '},
-    {"  NOP (5)",               0x60, 0x00,  0x00,      5,      0,      'S'},  // an expression: NOP has none
-    {"  NOP ((5))",             0x60, 0x00,  0x00,      5,      0,      'S'},
-    {"  MOV A,(5)",             0x10, 0x60,  0x00,      0,      5,      ' '},  // evaluated as written
-    {"  MOV A,#(5)",            0x10, 0x60,  0x10,      0,      5,      ' '},
-    {"  DB (5*3)+(1)",          0x00, 0x00,  0x00,      0,      0,      ' '},
-    {"  MOV A,R0+1",            0x10, 0xC0,  0x00,      0,      1,      'S'},
-    {"  MOV A,R7-1",            0x10, 0xC7,  0x00,      0,      0xFFFF, 'S'},
-    {"  MOV A-2,#1",            0xC0, 0x60,  0x10,      0xFFFE, 1,      'S'},
-    {"  MOV DPTR+1,A",          0xC2, 0x10,  0x00,      1,      0,      'S'},
-    {"  MOV A,(R0)",            0x10, 0x60,  0x00,      0,      0,      'U'},  // R0 is a name here
-    {"  MOV A,# 5",             0x10, 0x00,  kAnyFlags, 0,      0,      'S'},
-    {"  MOV A,@ R0",            0x10, 0x00,  kAnyFlags, 0,      0,      'S'},
-    {"  MOV A,",                0x10, 0x00,  kAnyFlags, 0,      0,      'S'},
-    {"  MOV A,#",               0x10, 0x00,  kAnyFlags, 0,      0,      'S'},
-    {"  MOV ,A",                0x00, 0x00,  kAnyFlags, 0,      0,      'S'},
-    {"  MOV A,R0,R1",           0x10, 0x20,  kAnyFlags, 0,      0,      'S'},
-    {"  MOV A,R0,",             0x10, 0x20,  kAnyFlags, 0,      0,      'S'},
-    {"  MOV A,R0 R1",           0x10, 0x20,  kAnyFlags, 0,      0,      'S'},
-    {"  MOV A R0",              0x10, 0x00,  kAnyFlags, 0,      0,      'S'},  // no comma
-    {"  MOV A @R0",             0x10, 0x00,  kAnyFlags, 0,      0,      'S'},
-    {"  MOV A #5",              0x10, 0x00,  kAnyFlags, 0,      0,      'S'},
-    {"  MOV C,A.5",             0x31, 0x00,  kAnyFlags, 0,      0,      'S'},
-    {"  MOV A,DPTR",            0x10, 0x32,  0x00,      0,      0,      'S'},
+    // line                     kinds                                value1  value2  letter
+    {"  MOV A,R0",              {kA, kRegister},                     0,      0,      ' '},
+    {"  MOV A,@R1",             {kA, kIndirect},                     0,      0,      ' '},
+    {"  MOV @R0,#5",            {kIndirect, kImmediate},             0,      5,      ' '},
+    {"  mov a,r0",              {kA, kRegister},                     0,      0,      ' '},
+    {"  MOV A , R0",            {kA, kRegister},                     0,      0,      ' '},
+    {"  MOV   A,   R0   ; c,d", {kA, kRegister},                     0,      0,      ' '},
+    {"  MOV A,R7",              {kA, kRegister},                     0,      0,      ' '},
+    {"  INC A;comment",         {kA},                                0,      0,      ' '},
+    {"  INC DPTR",              {kDptr},                             0,      0,      ' '},
+    {"  MUL AB",                {kPairAB},                           0,      0,      ' '},
+    {"  CLR C",                 {kCarry},                            0,      0,      ' '},
+    {"  MOVX A,@DPTR",          {kA, kAtDptr},                       0,      0,      ' '},
+    {"  MOVX @DPTR,A",          {kAtDptr, kA},                       0,      0,      ' '},
+    {"  MOVC A,@A+PC",          {kA, kAtAPc},                        0,      0,      ' '},
+    {"  MOVC A,@a + dptr",      {kA, kAtADptr},                      0,      0,      ' '},
+    {"  ANL C,/ACC.7",          {kCarry, kNotBit},                   0,      0xE7,   ' '},
+    {"  ANL C,/0E0H",           {kCarry, kNotBit},                   0,      0xE0,   ' '},
+    {"  SETB 20H.1",            {kBitSelector},                      0x01,   0,      ' '},
+    {"  SETB (20H+1).5",        {kBitSelector},                      0x0D,   0,      ' '},
+    {"  SETB 20H",              {kExpression},                       0x20,   0,      ' '},
+    {"  MOV A,#','",            {kA, kImmediate},                    0,      0x2C,   ' '},
+    {"  MOV A,#';'",            {kA, kImmediate},                    0,      0x3B,   ' '},
+    {"  MOV A,#' '",            {kA, kImmediate},                    0,      0x20,   ' '},
+    {"  MOV 30H,'A'",           {kExpression, kExpression},          0x30,   0x41,   ' '},
+    {"  ANL C,'0'",             {kCarry, kExpression},               0,      0x30,   ' '},
+    {"  MOV A,AB1",             {kA, kExpression},                   0,      5,      ' '},
+    {"  MOV A,R0_X",            {kA, kExpression},                   0,      6,      ' '},
+    {"  MOV A,A?",              {kA, kExpression},                   0,      7,      ' '},
+    {"  MOV A,ACC",             {kA, kExpression},                   0,      0xE0,   ' '},
+    {"  MOV \xC1,R0",           {kA, kRegister},                     0,      0,      ' '},  // C1H folds to A
+    {"  MOV A,#(5)+1",          {kA, kImmediate},                    0,      6,      ' '},
+    {"  NOP (5)",               {kExpression},                       5,      0,      'S'},  // NOP has no operand
+    {"  NOP ((5))",             {kExpression},                       5,      0,      'S'},
+    {"  MOV A,(5)",             {kA, kExpression},                   0,      5,      ' '},  // evaluated as written
+    {"  MOV A,#(5)",            {kA, kImmediate},                    0,      5,      ' '},
+    {"  DB (5*3)+(1)",          {},                                  0,      0,      ' '},  // DB items stay apart
+    {"  CJNE A,#1,$",           {kA, kImmediate, kExpression},       0,      1,      ' '},
+    {"  CJNE A,#1,$,$",         {kA, kImmediate, kExpression},       0,      1,      'S'},  // a fourth
+    // register equates: a register where a register may stand, nothing else
+    {"  MOV A,COUNT",           {kA, kRegister},                     0,      0x8003, ' '},
+    {"  MOV A,@PTR",            {kA, kIndirect},                     0,      0x8001, ' '},
+    {"  MOV A,@COUNT",          {kA, kOther},                        0,      0x8003, 'S'},  // @R3
+    {"  MOV A,#COUNT",          {kA, kOther},                        0,      0x8003, 'S'},
+    {"  MOV A,#HIGH(COUNT)",    {kA, kOther},                        0,      0x80,   'S'},
+    {"  MOV A,COUNT-8000H",     {kA, kOther},                        0,      3,      'S'},
+    {"  ANL C,/COUNT",          {kCarry, kOther},                    0,      0x8003, 'S'},
+    // forms no instruction has
+    {"  MOV A,@30H",            {kA, kOther},                        0,      0x30,   'S'},
+    {"  MOV A,#R3",             {kA, kOther},                        0,      0,      'S'},
+    {"  MOV A,#20H.1",          {kA, kOther},                        0,      0x01,   'S'},  // a bit is no data
+    {"  MOV A,/R3",             {kA, kOther},                        0,      0,      'S'},
+    {"  MOV A,@R2",             {kA, kOther},                        0,      0,      'S'},
+    {"  MOV A,@A",              {kA, kOther},                        0,      0,      'S'},
+    {"  MOV A,@A+R0",           {kA, kOther},                        0,      0,      'S'},
+    {"  MOV #1,A",              {kImmediate, kA},                    1,      0,      'S'},
+    {"  MOV A,R0+1",            {kA, kOther},                        0,      1,      'S'},
+    {"  MOV A,R7-1",            {kA, kOther},                        0,      0xFFFF, 'S'},
+    {"  MOV A-2,#1",            {kOther, kImmediate},                0xFFFE, 1,      'S'},
+    {"  MOV DPTR+1,A",          {kOther, kA},                        1,      0,      'S'},
+    {"  MOV A,(R0)",            {kA, kExpression},                   0,      0,      'U'},  // R0 is a name here
+    // malformed fields: the operands read before the fault stay
+    {"  MOV A,# 5",             {kA},                                0,      0,      'S'},
+    {"  MOV A,@ R0",            {kA},                                0,      0,      'S'},
+    {"  MOV A,",                {kA},                                0,      0,      'S'},
+    {"  MOV A,#",               {kA},                                0,      0,      'S'},
+    {"  MOV ,A",                {},                                  0,      0,      'S'},
+    {"  MOV A,R0,R1",           {kA, kRegister, kRegister},          0,      0,      'S'},
+    {"  MOV A,R0,",             {kA, kRegister},                     0,      0,      'S'},
+    {"  MOV A,R0 R1",           {kA, kRegister},                     0,      0,      'S'},
+    {"  MOV A R0",              {kA},                                0,      0,      'S'},  // no comma
+    {"  MOV A @R0",             {kA},                                0,      0,      'S'},
+    {"  MOV A #5",              {kA},                                0,      0,      'S'},
+    {"  MOV C,A.5",             {kCarry},                            0,      0,      'S'},
+    {"  MOV A,DPTR",            {kA, kDptr},                         0,      0,      'S'},
 };
 
 class Classify : public OperandsTest, public ::testing::WithParamInterface<ClassifyCase> {};
 
-TEST_P(Classify, GivesCodesValuesAndFlags) {
+TEST_P(Classify, GivesKindsAndValues) {
   const ClassifyCase& c = GetParam();
   const testing::LineResult result = runner_.Run(c.line);
   const Statement& st = runner_.Context().statement;
-  EXPECT_EQ(st.firstOperandCode, c.first);
-  EXPECT_EQ(st.secondOperandCode, c.second);
-  if (c.flags != kAnyFlags) {
-    EXPECT_EQ(st.lineFlags & kPrefixBits, c.flags);
+  for (std::size_t n = 0; n < kMostOperands; ++n) {
+    EXPECT_EQ(st.operands[n].kind, c.kinds[n]) << "operand " << n + 1;
   }
-  EXPECT_EQ(st.firstOperandValue, c.firstValue);
-  EXPECT_EQ(st.secondOperandValue, c.secondValue);
+  EXPECT_EQ(st.operands[0].value, c.firstValue);
+  EXPECT_EQ(st.operands[1].value, c.secondValue);
   EXPECT_EQ(result.letter, c.letter);
   if (c.letter == 'S') {
     EXPECT_TRUE(result.bytes.empty());
@@ -121,7 +143,7 @@ TEST_P(Classify, GivesCodesValuesAndFlags) {
 INSTANTIATE_TEST_SUITE_P(Operands, Classify, ::testing::ValuesIn(kClassifyCases),
                          testing::NameBy<&ClassifyCase::line>{});
 
-// --- Whole statements: the key, register equates, brackets ---
+// --- Whole statements: register equates, brackets, prefixes ---
 
 struct StatementCase {
   const char* line;
@@ -141,7 +163,7 @@ const StatementCase kStatementCases[] = {
     {"  XCH A,COUNT",          {0xCB},             ' '},
     {"  DJNZ COUNT,$",         {0xDB, 0xFE},       ' '},
     {"  CJNE COUNT,#5,$",      {0xBB, 0x05, 0xFD}, ' '},
-    {"  PUSH COUNT",           {},                 'S'},  // PUSH has no key 20H
+    {"  PUSH COUNT",           {},                 'S'},  // PUSH has no form Rn
     {"  ANL COUNT,#1",         {},                 'S'},
     {"  SETB COUNT",           {},                 'S'},
     {"  MOV A,COUNT+1",        {0xEC},             ' '},  // R4
@@ -171,14 +193,16 @@ const StatementCase kStatementCases[] = {
     {"  MOV A,# 5",            {},                 'S'},  // no blank behind a prefix
     {"  ANL C,/ P1.0",         {},                 'S'},
     {"  MOV A,#NEAR (1)",      {},                 'S'},
-    // class 11 takes no operand, A, or any type-3 operand
+    // the one-byte instructions take exactly their one form
     {"  NOP",                  {0x00},             ' '},
-    {"  NOP A",                {0x00},             ' '},
-    {"  RET AB",               {0x22},             ' '},
-    {"  MUL A",                {0xA4},             ' '},
+    {"  NOP A",                {},                 'S'},
+    {"  RET AB",               {},                 'S'},
+    {"  MUL A",                {},                 'S'},
+    {"  MUL",                  {},                 'S'},
     {"  DIV AB",               {0x84},             ' '},
-    {"  SWAP C",               {0xC4},             ' '},
-    {"  RETI DPTR",            {0x32},             ' '},
+    {"  SWAP C",               {},                 'S'},
+    {"  SWAP A",               {0xC4},             ' '},
+    {"  RETI DPTR",            {},                 'S'},
     {"  NOP (5)",              {},                 'S'},  // an operand in brackets is an expression
     {"  NOP R0",               {},                 'S'},
     {"  NOP 5",                {},                 'S'},
@@ -230,8 +254,7 @@ INSTANTIATE_TEST_SUITE_P(Operands, Statements, ::testing::ValuesIn(kStatementCas
 TEST_F(OperandsTest, ApostropheBehindAReservedNameMakesAnExpression) {
   for (const char* line : {"  MOV A,C'", "  MOV A,A'", "  MOV A,R0'"}) {
     const testing::LineResult result = runner_.Run(line);
-    EXPECT_EQ(runner_.Context().statement.secondOperandCode, operand_code::kExpression) << line;
-    EXPECT_FALSE(runner_.Context().statement.Flag(line_flag::kSlash)) << line;
+    EXPECT_EQ(runner_.Context().statement.operands[1].kind, OperandKind::kExpression) << line;
     EXPECT_NE(result.letter, 'S') << line;
   }
 }
@@ -249,9 +272,10 @@ TEST_F(OperandsTest, BracketedEndAddressIsTheEndAddress) {
 
 TEST_F(OperandsTest, RegisterEquateKeepsItsValue) {
   runner_.Run("  MOV A,COUNT");
-  const Statement& st = runner_.Context().statement;
-  EXPECT_EQ(st.secondOperandCode, 0x23);
-  EXPECT_EQ(st.secondOperandValue, 0x8003);
+  const Operand& second = runner_.Context().statement.operands[1];
+  EXPECT_EQ(second.kind, OperandKind::kRegister);
+  EXPECT_EQ(second.registerNumber, 3);
+  EXPECT_EQ(second.value, 0x8003);
 }
 
 TEST_F(OperandsTest, LabelOfAFailedPatternIsDefined) {
@@ -298,11 +322,11 @@ const EmitCase kEmitCases[] = {
     {"  JB 20H,$+131",      0x0100,   {0x20, 0x20, 0x80},  'R',    0x0103},
     {"  CJNE A,#1,$-125",   0x0100,   {0xB4, 0x01, 0x80},  ' ',    0x0103},
     {"  CJNE A,#1,$-126",   0x0100,   {0xB4, 0x01, 0x7F},  'R',    0x0103},
-    {"  LJMP 1234H",        0xFFFE,   {0x02, 0x12, 0x34},  'V',    0x0001},  // runs off the top
+    {"  LJMP 1234H",        0xFFFE,   {0x02, 0x12},        'V',    0x0000},  // runs off the top
     {"  LJMP 1234H",        0xFFFD,   {0x02, 0x12, 0x34},  ' ',    0x0000},  // ends at FFFFH
     {"  NOP",               0xFFFF,   {0x00},              ' ',    0x0000},
-    {"  SJMP $",            0xFFFF,   {0x80, 0xFE},        'V',    0x0001},
-    {"  DB 1,2,3",          0xFFFE,   {0x01, 0x02, 0x03},  'V',    0x0001},
+    {"  SJMP $",            0xFFFF,   {0x80},              'V',    0x0000},
+    {"  DB 1,2,3",          0xFFFE,   {0x01, 0x02},        'V',    0x0000},
     {"  MOV A,DPTR",        0x0100,   {},                  'S',    0x0100},
     {"  MOV A,R0 R1",       0x0100,   {},                  'S',    0x0100},
 };
@@ -345,22 +369,19 @@ TEST(EmissionRules, UndefinedJumpTargetInPassThreeIsUOnce) {
   EXPECT_EQ(runner.Context().errors.count, 1);
 }
 
-TEST(EmissionRules, IfSkipKeepsBytesOutButRecordsErrors) {
+TEST(EmissionRules, SkippedLinesEmitNothingAndRecordNothing) {
   testing::StatementRunner runner;
   runner.SetLocation(0x0100);
   EXPECT_EQ(runner.Run("  IF 0").letter, ' ');
   const testing::LineResult nop = runner.Run("  NOP");
   EXPECT_TRUE(nop.bytes.empty());
   EXPECT_EQ(nop.nextLocation, 0x0100);
-  const testing::LineResult far = runner.Run("  SJMP $+200");
-  EXPECT_TRUE(far.bytes.empty());
-  EXPECT_EQ(far.letter, 'R');
-  const testing::LineResult big = runner.Run("  MOV A,#256");
-  EXPECT_TRUE(big.bytes.empty());
-  EXPECT_EQ(big.letter, 'V');
-  const testing::LineResult bad = runner.Run("  MOV A,DPTR");
-  EXPECT_EQ(bad.letter, 'S');
-  EXPECT_EQ(runner.Context().errors.count, 3);
+  for (const char* faulty : {"  SJMP $+200", "  MOV A,#256", "  MOV A,DPTR"}) {
+    const testing::LineResult result = runner.Run(faulty);
+    EXPECT_TRUE(result.bytes.empty()) << faulty;
+    EXPECT_EQ(result.letter, ' ') << faulty;
+  }
+  EXPECT_EQ(runner.Context().errors.count, 0);
   EXPECT_TRUE(runner.Run("  DB 1,2,3").bytes.empty());
   EXPECT_EQ(runner.Run("  ENDIF").letter, ' ');
   const testing::LineResult after = runner.Run("  NOP");

@@ -1,4 +1,4 @@
-// statement_parser_test.cpp - label and mnemonic fields, and the CJNE, MOVC and JMP pre-scans
+// statement_parser_test.cpp - label and mnemonic fields, and the forms of CJNE, MOVC and JMP
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -191,31 +191,31 @@ TEST(Parser, FieldsAreSetForTheStatement) {
   EXPECT_EQ(runner.Context().statement.baseOpcode, 0);
 }
 
-// --- Pre-scans of CJNE, MOVC and JMP (pass 3, at 0) ---
+// --- The forms beyond two simple operands: CJNE, MOVC, JMP (pass 3, at 0) ---
 
-struct PreScanCase {
+struct FormCase {
   const char* line;
   Bytes bytes;
   char letter;
 };
 
-const PreScanCase kPreScanCases[] = {
+const FormCase kFormCases[] = {
     // line                       bytes                    letter
     {"  CJNE A,#5,$",             {0xB4, 0x05, 0xFD},      ' '},
     {"  CJNE A,20H,$",            {0xB5, 0x20, 0xFD},      ' '},
     {"  CJNE R7,#5,$",            {0xBF, 0x05, 0xFD},      ' '},
     {"  CJNE @R1,#5,$",           {0xB7, 0x05, 0xFD},      ' '},
     {"  CJNE A , #5 , $ ;c,d",    {0xB4, 0x05, 0xFD},      ' '},
-    {"  CJNE A,#5",               {},                      'S'},  // one comma
+    {"  CJNE A,#5",               {},                      'S'},  // two operands
     {"  CJNE A,#5;,$",            {},                      'S'},  // the comment comes first
     {"  CJNE A",                  {},                      'S'},
     {"  CJNE",                    {},                      'S'},
-    {"  CJNE A,@R0,$",            {},                      'S'},  // no pattern A,@R0
+    {"  CJNE A,@R0,$",            {},                      'S'},  // no form A,@Ri
     {"  CJNE R0,A,$",             {},                      'S'},
+    {"  CJNE A,#5,$,$",           {},                      'S'},  // a fourth operand
     {"  CJNE A,#',',$",           {0xB4, 0x2C, 0xFD},      ' '},  // a quoted ',' is no comma
     {"  CJNE A,#';',$",           {0xB4, 0x3B, 0xFD},      ' '},  // nor a quoted ';' a comment
     {"  CJNE A,#'''',$",         {0xB4, 0x27, 0xFD},      ' '},
-    {"  CJNE A,#'x;",             {},                      'S'},  // unclosed
     {"  CJNE A,#\",\",$",         {0xB4, 0x2C, 0xFD},      ' '},
     {"  CJNE A,#\"'\",$",         {0xB4, 0x27, 0xFD},      ' '},
     {"  CJNE A,#(5,$",            {},                      'B'},  // the operand step fails
@@ -225,18 +225,23 @@ const PreScanCase kPreScanCases[] = {
     {"  movc a,@a+dptr",          {0x93},                  ' '},
     {"  MOVC   A,@A+PC ;x",       {0x83},                  ' '},
     {"  MOVC A ,@A+DPTR",         {0x93},                  ' '},  // blanks around the comma
-    {"  MOVC A , @A + PC",        {0x83},                  ' '},
-    {"  JMP @A + DPTR",           {0x73},                  ' '},
+    {"  MOVC A , @A + PC",        {0x83},                  ' '},  // and the '+'
     {"  MOVC A",                  {},                      'S'},
     {"  MOVC R0,@A+DPTR",         {},                      'S'},
     {"  MOVC AB,@A+DPTR",         {},                      'S'},
     {"  MOVC A,@R0",              {},                      'S'},
     {"  MOVC A,#5",               {},                      'S'},
     {"  MOVC A,@A+R0",            {},                      'S'},
+    {"  MOVC A,@A+PCX",           {},                      'S'},  // exactly PC or DPTR
+    {"  MOVC A,@A+PC,1",          {},                      'S'},
+    {"  MOVC A,@ A+PC",           {},                      'S'},  // no blank behind '@'
     {"  JMP @A+DPTR",             {0x73},                  ' '},
     {"  jmp @a+dptr",             {0x73},                  ' '},
-    {"  JMP @A+ANYTHING",         {0x73},                  ' '},  // the text after '+' is not read
-    {"  JMP A",                   {0x73},                  ' '},
+    {"  JMP @A + DPTR",           {0x73},                  ' '},
+    {"  JMP @A+ANYTHING",         {},                      'S'},
+    {"  JMP @A+PC",               {},                      'S'},  // only MOVC has @A+PC
+    {"  JMP @A",                  {},                      'S'},
+    {"  JMP A",                   {},                      'S'},
     {"  JMP 1234H",               {0x02, 0x12, 0x34},      ' '},
     {"  JMP $",                   {0x02, 0x00, 0x00},      ' '},
     {"  JMP @ A+DPTR",            {},                      'S'},
@@ -246,39 +251,19 @@ const PreScanCase kPreScanCases[] = {
     {"  JMP R0",                  {},                      'S'},
 };
 
-class PreScans : public ::testing::TestWithParam<PreScanCase> {};
+class Forms : public ::testing::TestWithParam<FormCase> {};
 
-TEST_P(PreScans, CutAndRestoreTheLine) {
-  const PreScanCase& c = GetParam();
+TEST_P(Forms, AssembleAndLeaveTheLineAsRead) {
+  const FormCase& c = GetParam();
   testing::StatementRunner runner;
   const testing::LineResult result = runner.Run(c.line);
   EXPECT_EQ(result.bytes, c.bytes);
   EXPECT_EQ(result.letter, c.letter);
-  EXPECT_EQ(result.listedText, c.line);  // every cut character is back
+  EXPECT_EQ(result.listedText, c.line);
   EXPECT_EQ(result.nextLocation, result.bytes.size());
 }
 
-INSTANTIATE_TEST_SUITE_P(Parser, PreScans, ::testing::ValuesIn(kPreScanCases),
-                         testing::NameBy<&PreScanCase::line>{});
-
-TEST(Parser, JmpAtAWithoutPlusIsAnError) {
-  // The pre-scan records S; the operand step still goes on with @A.
-  const testing::LineResult result = testing::AssembleStatement("  JMP @A", 0x0200);
-  EXPECT_EQ(result.letter, 'S');
-  EXPECT_EQ(result.listedText, "  JMP @A");
-  EXPECT_EQ(result.nextLocation, 0x0200 + result.bytes.size());
-}
-
-TEST(Parser, CutCharacterIsBackBeforeTheNextStatement) {
-  testing::StatementRunner runner;
-  runner.Run("  CJNE A,#1,$");
-  runner.Run("  MOVC A,@A+PC");
-  runner.Run("  JMP @A+DPTR");
-  EXPECT_EQ(runner.Context().statement.cutPosition, kNoCut);
-  const testing::LineResult result = runner.Run("  CJNE A,#2,$");
-  EXPECT_EQ(result.bytes, (Bytes{0xB4, 0x02, 0xFD}));
-  EXPECT_EQ(result.address, 5);
-}
+INSTANTIATE_TEST_SUITE_P(Parser, Forms, ::testing::ValuesIn(kFormCases), testing::NameBy<&FormCase::line>{});
 
 }  // namespace
 }  // namespace trevanik

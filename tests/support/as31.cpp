@@ -45,11 +45,11 @@ std::string Quoted(const std::string& text) {
 
 bool As31Installed() { return std::system("command -v as31 > /dev/null 2>&1") == 0; }
 
-As31Run RunAs31(std::string_view source) {
+As31Run RunAs31(std::string_view source, bool listing) {
   const fs::path dir = NewDirectory();
   std::ofstream(dir / "prog.asm", std::ios::binary) << source;
-  const std::string command =
-      "cd " + Quoted(dir.string()) + " && as31 prog.asm < /dev/null > as31.log 2>&1";
+  const std::string command = "cd " + Quoted(dir.string()) + " && as31 " + (listing ? "-l " : "") +
+                              "prog.asm < /dev/null > as31.log 2>&1";
   As31Run run;
   run.status = std::system(command.c_str());
   std::istringstream log(ReadFile(dir / "as31.log"));
@@ -60,6 +60,7 @@ As31Run RunAs31(std::string_view source) {
     if (c == '\n' && (run.hex.empty() || run.hex.back() != '\r')) run.hex += '\r';
     run.hex += c;
   }
+  if (listing) run.listing = ReadFile(dir / "prog.lst");
   std::error_code ignored;
   fs::remove_all(dir, ignored);
   return run;

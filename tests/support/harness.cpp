@@ -65,7 +65,7 @@ StatementRunner::StatementRunner() : ctx_(os_, job_) {
 }
 
 LineResult StatementRunner::Run(std::string_view text) {
-  NoteSource(std::string(text) + "\r\n\tEND\r\n");
+  if (noteEachStatement_) NoteSource(std::string(text) + "\r\n\tEND\r\n");
   StartLine(ctx_);
   LineBuffer& line = ctx_.source.line;
   line.length = std::min(text.size(), kLineTextRoom);

@@ -61,12 +61,17 @@ class StatementRunner {
   // Runs `text` (one line, no line end) through the real line steps, from
   // the label field to the dispatch, in the given pass.
   LineResult Run(std::string_view text);
-  // A new pass: no address holds code yet.
+  // No address holds code yet; another pass number starts a new pass of the
+  // symbols too (no name is defined by it yet), the same one goes on.
   void SetPass(std::uint8_t pass) {
+    if (pass != ctx_.pass.passNumber) ctx_.symbols.StartPass();
     ctx_.pass.passNumber = pass;
     ctx_.emission.filled.reset();
   }
   void SetLocation(std::uint16_t location) { ctx_.emission.locationCounter = location; }
+  // Whether Run notes each statement for tools/compare-outputs (a test of
+  // many thousand statements notes them as whole sources instead).
+  void NoteEachStatement(bool note) { noteEachStatement_ = note; }
   AssemblyContext& Context() { return ctx_; }
   MemoryOs& Os() { return os_; }
 
@@ -74,6 +79,7 @@ class StatementRunner {
   MemoryOs os_;
   AssemblyJob job_;
   AssemblyContext ctx_;
+  bool noteEachStatement_ = true;
 };
 
 // One statement in a fresh runner, at `location`.

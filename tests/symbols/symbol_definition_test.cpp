@@ -166,14 +166,25 @@ TEST(SymbolDefinitionTest, AnEquateOfTheWrongFormStillDefines) {
       {"X EQU",       "X", 0x0000},
       {"X DATA DPTR", "X", 0x0000},
       {"N SET R2",    "N", 0x0000},
+      {"N BIT R3",    "N", 0x0000},  // only EQU takes a register
+      {"N DATA R3",   "N", 0x0000},
+      {"PTR EQU @R1", "PTR", 0x0000},  // '@' makes no definition
+      {"X EQU @5",    "X", 0x0005},
+      {"X DATA @30H", "X", 0x0030},
+      {"X SET @5",    "X", 0x0005},
+      {"X EQU #5",    "X", 0x0005},
+      {"X BIT /20H",  "X", 0x0020},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.line));
-    ThreePasses run({c.line});
+    const std::string use = "  MOV A," + std::string(c.name);
+    ThreePasses run({c.line, use});
     EXPECT_EQ(run.Letters(0), "SSS");
     ASSERT_NE(run.Find(c.name), nullptr);
     EXPECT_EQ(run.Find(c.name)->value, c.value);
+    EXPECT_FALSE(run.Find(c.name)->registerEquate);
     EXPECT_EQ(run.In(3, 0).address, c.value);
+    EXPECT_EQ(run.In(3, 1).bytes.size(), 2u);  // MOV A,direct: no register
   }
 }
 
@@ -228,16 +239,50 @@ TEST(SymbolDefinitionTest, ALabelThatMovesIsAPhaseError) {
   EXPECT_EQ(run.Find("L")->value, 0x0003);
 }
 
-TEST(SymbolDefinitionTest, ANameUnknownToPassOneIsAPhaseError) {
+// A name that pass 1 did not meet (it stood in a block pass 1 skipped) is
+// defined from the pass that meets it, with P there: the state has changed.
+TEST(SymbolDefinitionTest, ANameUnknownToPassOneIsAPhaseErrorAndDefinedFromThen) {
   StatementRunner runner;
   runner.SetPass(2);
   EXPECT_EQ(runner.Run("NEW: NOP").letter, 'P');
   EXPECT_EQ(runner.Run("NEW2 EQU 5").letter, 'P');
   EXPECT_EQ(runner.Run("TEXT: DB 1").letter, ' ');  // DB lines excepted
-  EXPECT_EQ(runner.Context().symbols.Find("NEW"), nullptr);
-  EXPECT_EQ(runner.Context().symbols.Find("TEXT"), nullptr);
+  ASSERT_NE(runner.Context().symbols.Find("NEW"), nullptr);
+  EXPECT_EQ(runner.Context().symbols.Find("NEW2")->value, 5);
+  EXPECT_NE(runner.Context().symbols.Find("TEXT"), nullptr);
   runner.SetPass(3);
+  runner.SetLocation(0);
+  EXPECT_EQ(runner.Run("NEW: NOP").letter, ' ');
   EXPECT_EQ(runner.Run("NEW3: NOP").letter, 'P');
+}
+
+// A name the pass before did not define (its block became skipped) is
+// withdrawn: a reference is U, the symbol table lists it no more, and a
+// pass that defines it again brings it back.
+TEST(SymbolDefinitionTest, ANameTheLastPassDidNotDefineIsWithdrawn) {
+  StatementRunner runner;
+  runner.SetPass(1);
+  EXPECT_EQ(runner.Run("GONE: NOP").letter, ' ');
+  runner.SetPass(2);  // a pass that does not define GONE
+  runner.SetPass(3);
+  EXPECT_EQ(runner.Run("  LJMP GONE").letter, 'U');
+  EXPECT_TRUE(runner.Context().symbols.Find("GONE")->withdrawn);
+  runner.SetPass(3);  // the same pass: only the code is forgotten
+  runner.SetLocation(0);
+  EXPECT_EQ(runner.Run("GONE: NOP").letter, ' ');
+  EXPECT_EQ(runner.Run("  LJMP GONE").letter, ' ');
+}
+
+// Two definitions that pass 1 did not both meet are still a multiple
+// definition.
+TEST(SymbolDefinitionTest, ASecondDefinitionFirstMetAfterPassOneIsMultiple) {
+  StatementRunner runner;
+  runner.SetPass(1);
+  EXPECT_EQ(runner.Run("X EQU 1").letter, ' ');
+  runner.SetPass(2);
+  EXPECT_EQ(runner.Run("X EQU 1").letter, ' ');
+  EXPECT_EQ(runner.Run("X EQU 2").letter, 'M');
+  EXPECT_EQ(runner.Context().symbols.Find("X")->value, 1);
 }
 
 TEST(SymbolDefinitionTest, ALabelOnAnOrgLineIsNeverDefined) {

@@ -10,6 +10,7 @@
 
 #include "os/os_services.h"
 #include "source/source_reader.h"
+#include "support/harness.h"
 
 namespace trevanik {
 namespace {
@@ -213,6 +214,46 @@ TEST(SymbolTableTest, HundredThousandNamesStaySortedAndFound) {
     ASSERT_NE(found, nullptr) << nameOf(n);
     EXPECT_EQ(found->value, static_cast<std::uint16_t>(n));
   }
+}
+
+// The seed of the run decides only where names lie in the index: the
+// same names are found, in the same order, with any seed, also when the
+// seed changes after they were entered; and a whole run writes the same.
+TEST(SymbolTableTest, TheHashSeedChangesNothingButWhereNamesLie) {
+  const std::vector<std::string> names = {"A", "LOOP", "COUNTER_8", "EXACTLY8", "SIXTEEN_CHARS_AB",
+                                          "A_NAME_OF_MORE_THAN_SIXTEEN_CHARACTERS", "Q?_1"};
+  std::vector<std::vector<std::string>> orders;
+  for (const std::uint64_t seed : {std::uint64_t{0}, std::uint64_t{1}, std::uint64_t{0xDEADBEEFCAFEF00D}}) {
+    SymbolTable table;
+    table.SetHashSeed(seed);
+    for (std::size_t i = 0; i < names.size(); ++i) {
+      table.Insert(ReadFromLine(names[i]), SymbolData{static_cast<std::uint16_t>(i), 0});
+    }
+    table.SetHashSeed(seed * 3 + 7);
+    for (std::size_t i = 0; i < names.size(); ++i) {
+      const SymbolData* found = table.Find(names[i]);
+      ASSERT_NE(found, nullptr) << names[i] << " seed " << seed;
+      EXPECT_EQ(found->value, i);
+    }
+    EXPECT_NE(table.Find("ACC"), nullptr);
+    EXPECT_EQ(table.Find("NOWHERE"), nullptr);
+    orders.push_back(NamesInOrder(table));
+  }
+  EXPECT_EQ(orders[0], orders[1]);
+  EXPECT_EQ(orders[0], orders[2]);
+
+  std::string source;
+  for (int i = 0; i < 3000; ++i) source += "N" + std::to_string(i * 7 % 3000) + "\tEQU\t" + std::to_string(i) + "\r\n";
+  source += "\tMOV\tA,#N17\r\n\tMOV\tA,#UNDEFINED\r\n\tEND\r\n";
+  const auto withSeed = [&source](std::uint64_t seed) {
+    return testing::Assemble(source, "", [seed](MemoryOs& os) { os.SetHashSeed(seed); });
+  };
+  const testing::AssemblyRun first = withSeed(1);
+  const testing::AssemblyRun second = withSeed(0x8051805180518051);
+  EXPECT_EQ(first.status, kExitFaulty);
+  EXPECT_EQ(first.console, second.console);
+  EXPECT_EQ(first.hex, second.hex);
+  EXPECT_EQ(first.prn, second.prn);
 }
 
 }  // namespace
