@@ -32,6 +32,7 @@ struct PassState {
   int run = 1;                 // of pass 2
   bool silent = false;         // no output, no key looked at
   bool noEnd = false;          // a pass ran out of source before END: the rest are silent
+  SymbolUses* uses = nullptr;  // where the names each line refers to are noted (the final pass, when kept)
   bool repeating = false;      // pass 3 lists the lines of pass 2 as recorded
   std::size_t linesRead = 0;   // by pass 1, and the object bytes it made
   std::size_t bytesMade = 0;

@@ -152,25 +152,21 @@ std::vector<SymbolReport> ReportSymbols(const AssemblyContext& ctx) {
 
 // Pass 1 counts the lines and their bytes (the room pass 2 keeps); every
 // run of pass 2 records its lines for pass 3.
-void KeepLine(AssemblyContext& ctx, const FinishedLine& line) {
+[[gnu::always_inline]] inline void KeepLine(AssemblyContext& ctx, const FinishedLine& line) {
   if (ctx.pass.passNumber == 1) {
     ++ctx.pass.linesRead;
     ctx.pass.bytesMade += line.bytes.size();
   } else if (ctx.pass.passNumber == 2) {
-    if (line.letter == ErrorLetter::kNone) {
-      ctx.results.Add(line);
-    } else {
-      ctx.results.Add(line, ErrorSpan(ctx), ctx.errors.detail);
-    }
+    ctx.results.Add(line);
+    if (line.letter != ErrorLetter::kNone) [[unlikely]] ctx.results.AddFault(ErrorSpan(ctx), ctx.errors.detail);
   }
 }
 
-void WriteLineOutput(AssemblyContext& ctx, const FinishedLine& line, AssemblyResult& result,
-                     AssemblyObserver* observer) {
+// Pass 3's output of a line: the listing, or the faulty line on the
+// console, and the diagnostic.
+void ListLineOutput(AssemblyContext& ctx, const FinishedLine& line, AssemblyResult& result,
+                    AssemblyObserver* observer) {
   switch (ctx.pass.passNumber) {
-    case 2:
-      if (!ctx.pass.silent) HexLineStep(line, ctx.hex, ctx.hexFile);
-      break;
     case 3:
       if (ctx.listingTarget) {
         ListLine(line, ctx.source.line, ctx.listing, *ctx.listingTarget);
@@ -187,14 +183,25 @@ void WriteLineOutput(AssemblyContext& ctx, const FinishedLine& line, AssemblyRes
   }
 }
 
+// The output of a line: pass 2 writes the HEX file, pass 3 the listing.
+[[gnu::always_inline]] inline void WriteLineOutput(AssemblyContext& ctx, const FinishedLine& line,
+                                                   AssemblyResult& result, AssemblyObserver* observer) {
+  if (ctx.pass.passNumber == 2) {
+    if (!ctx.pass.silent) HexLineStep(line, ctx.hex, ctx.hexFile);
+  } else if (ctx.pass.passNumber == 3 && (ctx.listingTarget || ctx.errors.LineFaulty())) {
+    ListLineOutput(ctx, line, result, observer);
+  }
+}
+
 // The line in hand as pass 2 recorded it, with the error it recorded (the
 // reader's own, when the line kept it, stands in the record).
-FinishedLine RepeatLine(AssemblyContext& ctx) {
-  LineSpan span;
-  std::string detail;
-  const FinishedLine line = ctx.results.Next(span, detail);
+[[gnu::always_inline]] inline FinishedLine RepeatLine(AssemblyContext& ctx) {
+  const FinishedLine line = ctx.results.Next();
   ctx.errors.ForgetLine();
-  if (line.letter != ErrorLetter::kNone) RecordError(ctx.errors, line.letter, span, detail);
+  if (line.letter != ErrorLetter::kNone) [[unlikely]] {
+    const LineResults::Fault& fault = ctx.results.LastFault();
+    RecordError(ctx.errors, line.letter, fault.span, fault.detail);
+  }
   return line;
 }
 
@@ -264,7 +271,7 @@ bool OutputFailed(const AssemblyContext& ctx) { return ctx.hexFile.Failed() || c
 // not. A signal ends every pass; the keyboard is looked at in passes 2 and
 // 3 when they are not silent.
 inline constexpr std::uint8_t kPassGoesOn = 0xFF;
-inline std::uint8_t PassEndAfter(AssemblyContext& ctx, const FinishedLine& line) {
+[[gnu::always_inline]] inline std::uint8_t PassEndAfter(AssemblyContext& ctx, const FinishedLine& line) {
   if (OutputFailed(ctx)) return static_cast<std::uint8_t>(PassEnd::kOutputFailure);
   if (ctx.source.trouble.readFailure) return static_cast<std::uint8_t>(PassEnd::kReadFailure);
   if (ctx.listingTarget && ctx.listingTarget->StoppedByUser()) return static_cast<std::uint8_t>(PassEnd::kStoppedByUser);
@@ -285,6 +292,8 @@ inline std::uint8_t PassEndAfter(AssemblyContext& ctx, const FinishedLine& line)
 PassEnd RunPass(AssemblyContext& ctx, std::uint8_t passNumber, AssemblyResult& result, AssemblyObserver* observer) {
   ctx.pass.passNumber = passNumber;
   ctx.pass.silent = ctx.pass.noEnd || (passNumber == 2 && !WritesHexFile(ctx));
+  // The final pass notes the names each line refers to, when they are kept.
+  ctx.pass.uses = passNumber == 3 && ctx.job.keepReferences ? &ctx.sites.lineUses : nullptr;
   if (observer != nullptr) observer->PassStarting(InfoOf(ctx));
   if (!StartPass(ctx)) return PassEnd::kOutputFailure;
   ctx.source.main.handle.record = 0;

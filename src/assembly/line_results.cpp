@@ -27,7 +27,7 @@ void LineResults::Release() {
   overflowed_ = true;
 }
 
-void LineResults::Add(const FinishedLine& line, LineSpan span, std::string_view detail) {
+void LineResults::Add(const FinishedLine& line) {
   if (overflowed_) return;
   if (lines_.size() == kMostLineResults || bytes_.size() + line.bytes.size() > kMostLineResultBytes) {
     Release();
@@ -42,11 +42,12 @@ void LineResults::Add(const FinishedLine& line, LineSpan span, std::string_view 
   if (line.end) result.marks |= line_mark::kEnd;
   if (line.listed) result.marks |= line_mark::kListed;
   lines_.push_back(result);
-  if (line.letter != ErrorLetter::kNone) {
-    faultyEnd_ = lines_.size();
-    faults_.push_back({span, std::string(detail)});
-  }
+  if (line.letter != ErrorLetter::kNone) faultyEnd_ = lines_.size();
   bytes_.insert(bytes_.end(), line.bytes.begin(), line.bytes.end());
+}
+
+void LineResults::AddFault(LineSpan span, std::string_view detail) {
+  if (!overflowed_) faults_.push_back({span, std::string(detail)});
 }
 
 void LineResults::Finish(std::uint32_t includes) {
@@ -60,7 +61,7 @@ void LineResults::Rewind() {
   nextFault_ = 0;
 }
 
-FinishedLine LineResults::Next(LineSpan& span, std::string& detail) {
+FinishedLine LineResults::Next() {
   const LineResult& result = lines_[next_++];
   FinishedLine line;
   line.address = result.address;
@@ -71,11 +72,7 @@ FinishedLine LineResults::Next(LineSpan& span, std::string& detail) {
   line.recordBreak = (result.marks & line_mark::kRecordBreak) != 0;
   line.end = (result.marks & line_mark::kEnd) != 0;
   line.listed = (result.marks & line_mark::kListed) != 0;
-  if (line.letter != ErrorLetter::kNone) {
-    const Fault& fault = faults_[nextFault_++];
-    span = fault.span;
-    detail = fault.detail;
-  }
+  if (line.letter != ErrorLetter::kNone) ++nextFault_;
   return line;
 }
 

@@ -45,9 +45,10 @@ class LineResults {
   // Forgets the lines of the run before, keeping room for `lines` lines
   // and `bytes` object bytes; none are kept when they are beyond the bound.
   void Start(std::size_t lines, std::size_t bytes);
-  // Keeps the line, and for a faulty one what its error is about, unless
-  // the bound is reached: then the run keeps none.
-  void Add(const FinishedLine& line, LineSpan span = {}, std::string_view detail = {});
+  // Keeps the line, unless the bound is reached: then the run keeps none.
+  void Add(const FinishedLine& line);
+  // Of the faulty line just added: what its error is about.
+  void AddFault(LineSpan span, std::string_view detail);
   // The run has ended at its END line, having asked for `includes`
   // include files.
   void Finish(std::uint32_t includes);
@@ -62,17 +63,18 @@ class LineResults {
   void Rewind();
   // Whether a line with an error letter is still to come.
   bool FaultyLineAhead() const { return next_ < faultyEnd_; }
-  // The next line as it was recorded (the bytes stay valid until Start),
-  // and for a faulty one what its error is about.
-  FinishedLine Next(LineSpan& span, std::string& detail);
-
- private:
-  std::vector<LineResult> lines_;
-  std::vector<std::uint8_t> bytes_;
+  // The next line as it was recorded (the bytes stay valid until Start).
+  FinishedLine Next();
+  // What the error of the faulty line Next gave last is about.
   struct Fault {
     LineSpan span;
     std::string detail;
   };
+  const Fault& LastFault() const { return faults_[nextFault_ - 1]; }
+
+ private:
+  std::vector<LineResult> lines_;
+  std::vector<std::uint8_t> bytes_;
   std::vector<Fault> faults_;  // of the faulty lines, in order
   std::uint32_t includes_ = 0;
   bool finished_ = false;

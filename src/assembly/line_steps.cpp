@@ -30,10 +30,7 @@ void ProcessStatement(AssemblyContext& ctx) {
     ProcessControlLine(ctx);
     return;
   }
-  // The final pass notes the names each line refers to, when they are kept.
-  const bool noteUses = ctx.job.keepReferences && ctx.pass.passNumber == 3;
-  const ExpressionScope scope{ctx.symbols, ctx.emission.locationCounter, ctx.errors,
-                              noteUses ? &ctx.sites.lineUses : nullptr};
+  const ExpressionScope scope{ctx.symbols, ctx.emission.locationCounter, ctx.errors, ctx.pass.uses};
   const std::uint8_t pass = ctx.pass.passNumber;
   const bool fields = ReadLabelField(line, st, ctx.errors);
   if (!st.Flag(line_flag::kNoStatement)) ctx.directives.statementSeen = true;

@@ -28,7 +28,7 @@ bool CheckReservedWord(const Statement& statement, ErrorState& errors) {
 }
 
 // What a statement's operands are about: from the first to the last.
-LineSpan OperandsSpan(const Statement& statement) {
+[[gnu::cold, gnu::noinline]] LineSpan OperandsSpan(const Statement& statement) {
   LineSpan span;
   for (const Operand& operand : statement.operands) {
     if (operand.kind == OperandKind::kNone) break;

@@ -16,24 +16,15 @@ void EmitWord(Emission& emission, std::uint16_t word) {
   EmitByte(emission, static_cast<std::uint8_t>(word & 0xFF));
 }
 
-std::uint8_t CheckByte(std::uint16_t value, ErrorState& errors, LineSpan where) {
-  const std::uint8_t high = static_cast<std::uint8_t>(value >> 8);
-  if (high != 0x00 && high != 0xFF) RecordValueError(errors, ErrorLetter::kValue, where, value);
-  return static_cast<std::uint8_t>(value & 0xFF);
+void RecordNoByte(ErrorState& errors, LineSpan where, std::uint16_t value) {
+  RecordValueError(errors, ErrorLetter::kValue, where, value);
 }
 
-std::uint8_t RelativeOffset(const Emission& emission, std::uint16_t target, std::uint16_t length,
-                            ErrorState& errors, LineSpan where) {
-  const std::uint16_t base = static_cast<std::uint16_t>(emission.locationCounter + length);
-  const std::uint16_t difference = static_cast<std::uint16_t>(target - base);
-  const std::uint8_t high = static_cast<std::uint8_t>(difference >> 8);
-  const std::uint8_t low = static_cast<std::uint8_t>(difference & 0xFF);
-  const bool inRange = (high == 0x00 && low < 0x80) || (high == 0xFF && low >= 0x80);
-  if (!inRange && !errors.LineFaulty()) {
-    const auto distance = static_cast<std::int16_t>(difference);  // from the next instruction
-    RecordError(errors, ErrorLetter::kRange, where, (distance > 0 ? "+" : "") + std::to_string(distance) + " bytes");
-  }
-  return low;
+void RecordTooFar(ErrorState& errors, LineSpan where, std::uint16_t distance) {
+  if (errors.LineFaulty()) return;
+  const auto signedDistance = static_cast<std::int16_t>(distance);
+  RecordError(errors, ErrorLetter::kRange, where,
+              (signedDistance > 0 ? "+" : "") + std::to_string(signedDistance) + " bytes");
 }
 
 void AdvanceLocation(Emission& emission, ErrorState& errors) {

@@ -48,13 +48,26 @@ struct Emission {
 void EmitByte(Emission& emission, std::uint8_t byte);
 // The high byte, then the low byte.
 void EmitWord(Emission& emission, std::uint16_t word);
-// Records V (about `where`) unless the high byte is 00H or FFH; yields the
-// low byte.
-std::uint8_t CheckByte(std::uint16_t value, ErrorState& errors, LineSpan where = {});
-// Low byte of target - (LocationCounter + length); R (about `where`) when
-// outside -128..127.
-std::uint8_t RelativeOffset(const Emission& emission, std::uint16_t target, std::uint16_t length,
-                            ErrorState& errors, LineSpan where = {});
+// Whether a value is a byte: its high byte is 00H, or FFH (a byte below 0).
+constexpr bool IsByte(std::uint16_t value) { return (value >> 8) == 0x00 || (value >> 8) == 0xFF; }
+
+// The distance from the next instruction, `length` bytes on from the
+// location counter, to `target`; and whether it is within -128..127.
+constexpr std::uint16_t DistanceTo(const Emission& emission, std::uint16_t target, std::uint16_t length) {
+  return static_cast<std::uint16_t>(target - static_cast<std::uint16_t>(emission.locationCounter + length));
+}
+constexpr bool IsShortDistance(std::uint16_t distance) { return static_cast<std::uint16_t>(distance + 0x80) < 0x100; }
+
+// V for a value that is no byte, R for a distance that is not short; each
+// about `where`, with the value or the distance as its detail.
+[[gnu::cold]] void RecordNoByte(ErrorState& errors, LineSpan where, std::uint16_t value);
+[[gnu::cold]] void RecordTooFar(ErrorState& errors, LineSpan where, std::uint16_t distance);
+
+// Records V unless the value is a byte; yields the low byte.
+inline std::uint8_t CheckByte(std::uint16_t value, ErrorState& errors, LineSpan where = {}) {
+  if (!IsByte(value)) [[unlikely]] RecordNoByte(errors, where, value);
+  return static_cast<std::uint8_t>(value & 0xFF);
+}
 // LocationCounter += the line's byte count, once per statement, the bytes'
 // addresses marked filled. The bytes that would lie at 10000H or above are
 // dropped with V (none is placed at 0000H by a wrap: the counter stops at

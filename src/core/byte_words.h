@@ -38,6 +38,11 @@ constexpr std::uint64_t BytesOtherThan(std::uint64_t word, std::uint8_t c) {
   return (((other & kLowBits) + kLowBits) | other) & kHighBits;
 }
 
+// The high bit of every byte of `word` that is `c`.
+constexpr std::uint64_t BytesEqualTo(std::uint64_t word, std::uint8_t c) {
+  return ~BytesOtherThan(word, c) & kHighBits;
+}
+
 // The high bit of every byte of `word` outside 20H..7EH, the printable
 // characters.
 constexpr std::uint64_t BytesNotPrintable(std::uint64_t word) {

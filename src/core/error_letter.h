@@ -87,10 +87,13 @@ constexpr std::string_view MessageOf(ErrorLetter code) { return EntryOf(code).me
 // `begin`); a span made with no positions names nothing narrower than the
 // statement.
 struct LineSpan {
-  static constexpr std::size_t kUnnamed = static_cast<std::size_t>(-1);
-  std::size_t begin = kUnnamed;
-  std::size_t end = kUnnamed;
+  static constexpr std::uint16_t kUnnamed = 0xFFFF;
+  std::uint16_t begin = kUnnamed;
+  std::uint16_t end = kUnnamed;
 
+  constexpr LineSpan() = default;
+  constexpr LineSpan(std::size_t from, std::size_t to)
+      : begin(static_cast<std::uint16_t>(from)), end(static_cast<std::uint16_t>(to)) {}
   bool Named() const { return begin != kUnnamed; }
 };
 
@@ -101,7 +104,9 @@ struct ErrorState {
   std::string detail;                       // and its detail ("" for none)
 
   void StartPass() { count = 0; }
+  // A clean line has no span and no detail: only a faulty one has any to clear.
   void StartLine() {
+    if (letter == ErrorLetter::kNone) return;
     letter = ErrorLetter::kNone;
     span = LineSpan{};
     detail.clear();
@@ -117,35 +122,15 @@ struct ErrorState {
 };
 
 // Keeps the first letter of a line, with what it is about, and counts the
-// line once.
-inline void RecordError(ErrorState& errors, ErrorLetter letter, LineSpan span = {}, std::string_view detail = {}) {
-  if (errors.letter != ErrorLetter::kNone) return;
-  errors.letter = letter;
-  errors.span = span;
-  errors.detail.assign(detail);
-  ++errors.count;
-}
+// line once. (Out of line: errors are the rare path.)
+[[gnu::cold]] void RecordError(ErrorState& errors, ErrorLetter letter, LineSpan span = {},
+                               std::string_view detail = {});
 
 // A 16-bit value as the detail of an error: hexadecimal with the radix
 // letter, and a leading 0 before a letter digit, as a source writes it.
-inline std::string ValueText(std::uint16_t value) {
-  static constexpr char kDigits[] = "0123456789ABCDEF";
-  std::string text;
-  bool started = false;
-  for (int shift = 12; shift >= 0; shift -= 4) {
-    const int digit = (value >> shift) & 0x0F;
-    if (!started && digit == 0 && shift > 0) continue;
-    if (!started && digit >= 10) text += '0';
-    started = true;
-    text += kDigits[digit];
-  }
-  return text + 'H';
-}
+std::string ValueText(std::uint16_t value);
 
 // RecordError with a value as the detail, formatted only for a first error.
-inline void RecordValueError(ErrorState& errors, ErrorLetter letter, LineSpan span, std::uint16_t value) {
-  if (errors.letter != ErrorLetter::kNone) return;
-  RecordError(errors, letter, span, ValueText(value));
-}
+[[gnu::cold]] void RecordValueError(ErrorState& errors, ErrorLetter letter, LineSpan span, std::uint16_t value);
 
 }  // namespace trevanik

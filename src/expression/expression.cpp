@@ -24,13 +24,19 @@ class Evaluator {
 
  private:
   // The error is about the whole expression.
-  std::optional<ExpressionValue> Fail(ErrorLetter letter) {
+  [[gnu::cold, gnu::noinline]] std::optional<ExpressionValue> Fail(ErrorLetter letter) {
     RecordError(errors_, letter, Whole());
     return std::nullopt;
   }
   LineSpan Whole() const { return {start_, end_}; }
+  // V for the term from `termStart`, which is no number: the term as
+  // written is what it is about.
+  [[gnu::cold, gnu::noinline]] void RejectTerm(std::size_t termStart) {
+    const LineSpan written{termStart, std::min(position_, end_)};
+    RecordError(errors_, ErrorLetter::kValue, written, TextOf(written));
+  }
   std::string_view TextOf(LineSpan span) const {
-    return {reinterpret_cast<const char*>(line_.chars.data()) + span.begin, span.end - span.begin};
+    return {reinterpret_cast<const char*>(line_.chars.data()) + span.begin, std::size_t{span.end} - span.begin};
   }
   bool PushOperator(std::uint8_t code);
   bool CloseBracket();
@@ -106,9 +112,8 @@ std::optional<ExpressionValue> Evaluator::Run() {
     }
 
     // An operand. A term error makes the whole expression 0.
-    if (term.kind == Term::Kind::kTermError) {
-      const LineSpan written{termStart, std::min(position_, end_)};
-      RecordError(errors_, ErrorLetter::kValue, written, TextOf(written));
+    if (term.kind == Term::Kind::kTermError) [[unlikely]] {
+      RejectTerm(termStart);
       return ExpressionValue{0, false, selectsBit_};
     }
     if (!operands_.Push(term.value)) return Fail(ErrorLetter::kStackOverflow);

@@ -74,19 +74,26 @@ constexpr std::uint8_t kBitRamStart = 0x20;  // 20H..2FH hold bits 00H..7FH
 constexpr std::uint8_t kBitRamEnd = 0x30;    // 30H..7FH: internal RAM without bits
 constexpr std::uint8_t kFirstRegister = 0x80;  // the registers: address + bit
 
+// V for the number whose digits run on at `position`, which is larger than
+// 16 bits: the number as written is what it is about.
+[[gnu::cold, gnu::noinline]] void RecordLongNumber(const LineBuffer& line, std::size_t position, ErrorState& errors) {
+  std::size_t start = position;
+  while (start > 0 && IsNumberCharacter(line.At(start - 1))) --start;
+  std::size_t end = position;
+  while (IsNumberCharacter(line.At(end))) ++end;
+  RecordError(errors, ErrorLetter::kValue, {start, end},
+              {reinterpret_cast<const char*>(line.chars.data()) + start, end - start});
+}
+
 // The digits of `radix` from `position` on, in 16 bits: V and the low 16
 // bits when the number is larger.
 std::uint16_t ReadDigits(const LineBuffer& line, std::size_t& position, std::uint8_t radix, ErrorState& errors) {
-  const std::size_t start = position;
   std::uint32_t value = 0;
   for (std::uint8_t digit = DigitValue(line.At(position)); digit < radix;
        digit = DigitValue(line.At(position))) {
     value = value * radix + digit;
-    if (value > 0xFFFF) {
-      std::size_t end = position;
-      while (IsNumberCharacter(line.At(end))) ++end;
-      RecordError(errors, ErrorLetter::kValue, {start, end},  // kept modulo 65536
-                  {reinterpret_cast<const char*>(line.chars.data()) + start, end - start});
+    if (value > 0xFFFF) [[unlikely]] {
+      RecordLongNumber(line, position, errors);  // kept modulo 65536
       value &= 0xFFFF;
     }
     ++position;
@@ -140,7 +147,7 @@ Term ReadCharConstant(const LineBuffer& line, std::size_t& position) {
 Term SymbolTerm(const NameBuffer& name, SymbolTable& symbols, ErrorState& errors, LineSpan written,
                 SymbolUses* uses) {
   SymbolData* symbol = symbols.Find(name);
-  if (symbol == nullptr || symbol->withdrawn) {
+  if (symbol == nullptr || symbol->withdrawn) [[unlikely]] {
     RecordError(errors, ErrorLetter::kUndefined, written, name.View());
     return TermValue(0);
   }

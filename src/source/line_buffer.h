@@ -13,14 +13,11 @@ namespace trevanik {
 
 inline constexpr std::size_t kLineTextRoom = 130;  // columns of line text
 
-// Where the text of a line differs from the line as written: a tab outside
-// quotes stands as the blanks up to its stop, and characters the reader
-// dropped stand as nothing. Consecutive drops at one position are one event,
-// so a line has at most one tab and one drop event at each of its positions.
-struct ColumnEvent {
-  std::uint16_t position = 0;  // in the text
-  std::uint16_t tabWidth = 0;  // a tab's blanks from `position`; 0: a drop
-  std::uint32_t dropped = 0;   // characters dropped before `position`
+// Characters the reader dropped from a line: how many, before which
+// position of the text.
+struct DroppedCharacters {
+  std::uint16_t position = 0;
+  std::uint32_t count = 0;
 };
 
 // At most 130 columns of text, then CR, then the character that followed
@@ -31,8 +28,13 @@ struct ColumnEvent {
 struct LineBuffer {
   std::array<std::uint8_t, kLineTextRoom + 2> chars{};
   std::size_t length = 0;  // characters of text before the CR
-  std::array<ColumnEvent, 2 * (kLineTextRoom + 1)> columnEvents;  // in the order of their positions
-  std::size_t columnEventCount = 0;
+  // Where the text differs from the line as written, for the columns: the
+  // tabs outside quotes, which stand as blanks up to their stops, and the
+  // characters dropped (consecutive ones at a position counted together).
+  std::array<std::uint16_t, kLineTextRoom + 1> tabs;  // where each tab's blanks begin, in order
+  std::size_t tabCount = 0;
+  std::array<DroppedCharacters, kLineTextRoom + 1> dropped;
+  std::size_t droppedCount = 0;
 
   // The character at `position`; CR beyond the end of the buffer.
   std::uint8_t At(std::size_t position) const {
@@ -40,23 +42,35 @@ struct LineBuffer {
   }
 };
 
+// The tab stop after `column`, within the room of a line.
+constexpr std::size_t TabStop(std::size_t column) {
+  return (column | 7) + 1 < kLineTextRoom ? (column | 7) + 1 : kLineTextRoom;
+}
+
 // The column, counted in characters from 0, of the line as written at which
 // the text's `position` stands (a UTF-8 character counts once; a position
 // inside a tab's blanks gives the tab's column; where the reader dropped
 // characters before the position, the first of them).
 inline std::uint32_t WrittenColumn(const LineBuffer& line, std::size_t position) {
-  std::uint32_t column = 0;
-  std::size_t next = 0;  // the next event
+  std::uint32_t column = 0;    // characters as written
+  std::size_t columns = 0;     // the reader's columns: a byte each, a tab to its stop
+  std::size_t tab = 0;         // the next tab
+  std::size_t drop = 0;        // the next drop
   for (std::size_t p = 0; p < position && p < line.chars.size();) {
-    if (next < line.columnEventCount && line.columnEvents[next].position == p) {
-      const ColumnEvent& event = line.columnEvents[next++];
-      column += event.dropped;
-      if (event.tabWidth != 0) {
-        if (position < p + event.tabWidth) return column;  // among the tab's blanks
-        ++column;
-        p += event.tabWidth;
-      }
+    for (; drop < line.droppedCount && line.dropped[drop].position == p; ++drop) column += line.dropped[drop].count;
+    if (tab < line.tabCount && line.tabs[tab] == p) {
+      ++tab;
+      const std::size_t width = TabStop(columns) - columns;  // its blanks
+      if (position < p + width) return column;                 // among them
+      ++column;
+      columns += width;
+      p += width;
       continue;
+    }
+    if (line.chars[p] == kTab) {
+      columns = TabStop(columns);  // a tab kept in quotes
+    } else {
+      ++columns;
     }
     if ((line.chars[p] & 0xC0) != 0x80) ++column;  // not a UTF-8 continuation byte
     ++p;

@@ -143,8 +143,22 @@ struct TextScan {
   bool comment = false;
 
   void Follow(const LineBuffer& line) {
-    for (; scanned < line.length && !comment; ++scanned) {
-      const std::uint8_t c = line.chars[scanned];
+    while (scanned < line.length && !comment) {
+      // Eight at a time up to the next character that matters: a quote or
+      // ';' outside quotes, the closing quote inside.
+      while (scanned + 8 <= line.length) {
+        const std::uint64_t word = LoadWord(line.chars.data() + scanned);
+        const std::uint64_t marks = quote != 0 ? BytesEqualTo(word, quote)
+                                               : BytesEqualTo(word, '\'') | BytesEqualTo(word, '"') |
+                                                     BytesEqualTo(word, ';');
+        if (marks != 0) {
+          scanned += FirstMarkedByte(marks);
+          break;
+        }
+        scanned += 8;
+      }
+      if (scanned == line.length) return;
+      const std::uint8_t c = line.chars[scanned++];
       if (quote != 0) {
         if (c == quote) quote = 0;
       } else if (IsQuote(c)) {
@@ -170,8 +184,7 @@ void PutTab(LineBuffer& line, std::size_t& columns, TextScan& scan) {
     } else {
       std::fill_n(line.chars.begin() + static_cast<std::ptrdiff_t>(line.length), stop - columns, ' ');
     }
-    line.columnEvents[line.columnEventCount++] = {static_cast<std::uint16_t>(line.length),
-                                                 static_cast<std::uint16_t>(stop - columns), 0};
+    line.tabs[line.tabCount++] = static_cast<std::uint16_t>(line.length);
     line.length += stop - columns;
   }
   columns = stop;
@@ -180,14 +193,11 @@ void PutTab(LineBuffer& line, std::size_t& columns, TextScan& scan) {
 // A character the reader leaves out of the text, for the columns.
 void NoteDropped(LineBuffer& line) {
   const auto at = static_cast<std::uint16_t>(line.length);
-  if (line.columnEventCount > 0) {
-    ColumnEvent& last = line.columnEvents[line.columnEventCount - 1];
-    if (last.position == at && last.tabWidth == 0) {
-      ++last.dropped;
-      return;
-    }
+  if (line.droppedCount > 0 && line.dropped[line.droppedCount - 1].position == at) {
+    ++line.dropped[line.droppedCount - 1].count;
+  } else {
+    line.dropped[line.droppedCount++] = {at, 1};
   }
-  line.columnEvents[line.columnEventCount++] = {at, 0, 1};
 }
 
 // Whether the open file is one the run writes: its HEX file, its listing
@@ -267,7 +277,8 @@ void ReadLine(SourceReader& reader, OsServices& os, ErrorState& errors) {
   SourceFile& file = reader.includes.empty() ? reader.main : reader.includes.back();
   LineBuffer& line = reader.line;
   line.length = 0;
-  line.columnEventCount = 0;
+  line.tabCount = 0;
+  line.droppedCount = 0;
   std::size_t columns = 0;  // of the text, a tab kept in quotes counted as its blanks
   TextScan scan;
   ++file.lineNumber;

@@ -23,12 +23,12 @@ bool IsDefinitionWordAt(const LineBuffer& line, std::size_t p) {
 
 // The text of the line at `span`, as written.
 std::string_view WordAt(const LineBuffer& line, LineSpan span) {
-  return {reinterpret_cast<const char*>(line.chars.data()) + span.begin, span.end - span.begin};
+  return {reinterpret_cast<const char*>(line.chars.data()) + span.begin, std::size_t{span.end} - span.begin};
 }
 
 // S for the word from `start` that is no mnemonic: the word is what it is
 // about, up to the blank, ';' or end of line after it.
-bool RejectWord(const LineBuffer& line, std::size_t start, ErrorState& errors) {
+[[gnu::cold, gnu::noinline]] bool RejectWord(const LineBuffer& line, std::size_t start, ErrorState& errors) {
   std::size_t end = start;
   while (!EndsField(line.chars[end])) ++end;
   RecordError(errors, ErrorLetter::kSyntax, {start, end}, WordAt(line, {start, end}));

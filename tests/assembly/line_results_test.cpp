@@ -27,9 +27,7 @@ TEST(LineResults, KeepLinesUpToTheirBoundAndThenNone) {
   results.Finish(0);
   ASSERT_TRUE(results.Repeatable());
   results.Rewind();
-  LineSpan span;
-  std::string detail;
-  const FinishedLine again = results.Next(span, detail);
+  const FinishedLine again = results.Next();
   EXPECT_EQ(again.address, 0x0100);
   EXPECT_EQ(std::vector<std::uint8_t>(again.bytes.begin(), again.bytes.end()),
             std::vector<std::uint8_t>(bytes.begin(), bytes.end()));
