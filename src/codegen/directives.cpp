@@ -16,17 +16,6 @@ namespace {
 
 bool IsItemEnd(std::uint8_t c) { return c == ',' || c == ';' || c == kCarriageReturn; }
 
-// Where the item from `start` ends: at CR, or at ',' or ';' outside quotes.
-std::size_t ItemEnd(const LineBuffer& line, std::size_t start) {
-  QuoteTracker quotes;
-  std::size_t p = start;
-  for (;; ++p) {
-    while (!IsFieldBreak(line.chars[p])) ++p;  // none of these ends the item or opens a quote
-    const std::uint8_t c = line.chars[p];
-    if (c == kCarriageReturn || (!quotes.Inside() && IsItemEnd(c))) return p;
-    quotes.See(c);
-  }
-}
 
 // The value of one expression item from `start` up to the next ',' ';' or
 // CR outside quotes (left in `end`), or 0 with S when it is empty, cannot
@@ -34,7 +23,7 @@ std::size_t ItemEnd(const LineBuffer& line, std::size_t start) {
 // '#' or '/' form, C, AB or DPTR.
 std::uint16_t ReadExpressionItem(const LineBuffer& line, const ExpressionScope& scope, std::size_t start,
                                  std::size_t& end) {
-  end = ItemEnd(line, start);
+  end = OperandEnd(line, start, OperandEnding::kAtComma);
   if (end == start) {  // empty item
     RecordError(scope.errors, ErrorLetter::kSyntax);
     return 0;
@@ -51,17 +40,13 @@ std::uint16_t ReadExpressionItem(const LineBuffer& line, const ExpressionScope& 
 // Where a quoted text starting with the quote at `start` closes, or the CR
 // that ends the line first. The same quote doubled stands inside.
 std::size_t FindClosingQuote(const LineBuffer& line, std::size_t start) {
-  const std::uint8_t quote = line.chars[start];
-  std::size_t p = start + 1;
-  for (;;) {
+  QuoteTracker quotes;
+  quotes.See(line.chars[start]);
+  for (std::size_t p = start + 1;; ++p) {
     const std::uint8_t c = line.chars[p];
     if (c == kCarriageReturn) return p;
-    if (c == quote) {
-      if (line.chars[p + 1] != quote) return p;
-      p += 2;
-    } else {
-      ++p;
-    }
+    quotes.See(c);
+    if (!quotes.Inside() && line.chars[p + 1] != c) return p;  // not a quote doubled
   }
 }
 

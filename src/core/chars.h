@@ -19,6 +19,23 @@ inline constexpr std::uint8_t kDelete = 127;
 // The two quotes of character constants and strings: 'text' and "text".
 constexpr bool IsQuote(std::uint8_t c) { return c == '\'' || c == '"'; }
 
+// The one rule of quoted text, for every reader of a line: follows the
+// quotes character by character. A quote opens a quoted text that only the
+// same quote closes (a doubled quote closes and opens again), and the other
+// quote stands inside it as a character.
+struct QuoteTracker {
+  std::uint8_t open = 0;  // the quote of the text being read, 0 outside
+
+  bool Inside() const { return open != 0; }
+  void See(std::uint8_t c) {
+    if (open == 0) {
+      if (IsQuote(c)) open = c;
+    } else if (c == open) {
+      open = 0;
+    }
+  }
+};
+
 // A code of 5BH or above is ANDed with 5FH: lower case becomes upper case,
 // 60H and 7BH..7FH become 40H and 5BH..5FH, codes from 80H up lose bit 7 too.
 constexpr std::uint8_t FoldUpper(std::uint8_t c) {

@@ -4,6 +4,10 @@
 // records its letter with RecordError and answers whether the line goes on.
 // Every step of the line path that can fail answers a bool: true to go on,
 // false when the line (or the statement) is complete, its letter recorded.
+// A step after which the line always goes on (an encoder, the items of DB
+// and DW: they record their letters and the statement is still completed)
+// answers nothing. Nothing on the line path throws: the failures of the
+// host (a read, an output) are states that the pass engine looks at.
 // A recorded error keeps what it is about: a span of the line (positions in
 // the line as the reader delivered it) and a short detail, such as the name
 // that is undefined or the value out of range.

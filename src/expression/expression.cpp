@@ -174,9 +174,12 @@ bool Evaluator::CloseBracket() {
 
 }  // namespace
 
-std::optional<ExpressionValue> EvaluateExpression(const LineBuffer& line, std::size_t start, std::size_t end,
-                                                  const ExpressionScope& scope) {
-  return Evaluator(line, start, end, scope).Run();
+bool EvaluateExpression(const LineBuffer& line, std::size_t start, std::size_t end, const ExpressionScope& scope,
+                        ExpressionValue& result) {
+  const std::optional<ExpressionValue> value = Evaluator(line, start, end, scope).Run();
+  if (!value) return false;
+  result = *value;
+  return true;
 }
 
 }  // namespace trevanik

@@ -3,7 +3,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <optional>
 
 #include "core/error_letter.h"
 #include "source/line_buffer.h"
@@ -27,10 +26,10 @@ struct ExpressionValue {
   bool selectsBit = false;
 };
 
-// Evaluates the text of `line` from `start` up to, not including, `end`.
-// Answers the 16-bit value, or nothing after recording B, I, O or S.
+// Evaluates the text of `line` from `start` up to, not including, `end`,
+// into `result`. Answers true to go on, false after recording B, I, O or S.
 // U, V and Z are recorded on the way and a value is still delivered.
-std::optional<ExpressionValue> EvaluateExpression(const LineBuffer& line, std::size_t start, std::size_t end,
-                                                  const ExpressionScope& scope);
+bool EvaluateExpression(const LineBuffer& line, std::size_t start, std::size_t end, const ExpressionScope& scope,
+                        ExpressionValue& result);
 
 }  // namespace trevanik

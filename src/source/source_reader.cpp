@@ -139,7 +139,7 @@ std::size_t CopyPlainRun(SourceFile& file, LineBuffer& line, std::size_t& column
 // from where it looked last.
 struct TextScan {
   std::size_t scanned = 0;
-  std::uint8_t quote = 0;  // the quote of the text being read, 0 outside
+  QuoteTracker quotes;
   bool comment = false;
 
   void Follow(const LineBuffer& line) {
@@ -148,9 +148,9 @@ struct TextScan {
       // ';' outside quotes, the closing quote inside.
       while (scanned + 8 <= line.length) {
         const std::uint64_t word = LoadWord(line.chars.data() + scanned);
-        const std::uint64_t marks = quote != 0 ? BytesEqualTo(word, quote)
-                                               : BytesEqualTo(word, '\'') | BytesEqualTo(word, '"') |
-                                                     BytesEqualTo(word, ';');
+        const std::uint64_t marks = quotes.Inside() ? BytesEqualTo(word, quotes.open)
+                                                    : BytesEqualTo(word, '\'') | BytesEqualTo(word, '"') |
+                                                          BytesEqualTo(word, ';');
         if (marks != 0) {
           scanned += FirstMarkedByte(marks);
           break;
@@ -159,12 +159,10 @@ struct TextScan {
       }
       if (scanned == line.length) return;
       const std::uint8_t c = line.chars[scanned++];
-      if (quote != 0) {
-        if (c == quote) quote = 0;
-      } else if (IsQuote(c)) {
-        quote = c;
-      } else if (c == ';') {
+      if (c == ';' && !quotes.Inside()) {
         comment = true;
+      } else {
+        quotes.See(c);
       }
     }
   }
@@ -176,7 +174,7 @@ struct TextScan {
 void PutTab(LineBuffer& line, std::size_t& columns, TextScan& scan) {
   const std::size_t stop = std::min((columns | 7) + 1, kLineTextRoom);
   scan.Follow(line);
-  if (scan.quote != 0 && !scan.comment) {
+  if (scan.quotes.Inside() && !scan.comment) {
     line.chars[line.length++] = kTab;
   } else {
     if (line.length + 8 <= line.chars.size()) {

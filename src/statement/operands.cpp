@@ -29,10 +29,9 @@ bool IsOperatorCharacter(std::uint8_t c) {
   }
 }
 
-// The operand text from `start`: ends at CR, or at ',' or ';' outside
-// quotes, or at blanks outside quotes unless they stand around an operator:
-// behind an operator or '(', or before an operator or ')'.
-std::size_t ScanOperand(const LineBuffer& line, const std::size_t start) {
+// OperandEnd, inline for the operand reader.
+[[gnu::always_inline]] inline std::size_t TextEnd(const LineBuffer& line, const std::size_t start,
+                                                  OperandEnding ending) {
   QuoteTracker quotes;
   for (std::size_t p = start;; ++p) {
     while (!IsFieldBreak(line.chars[p])) ++p;  // none of these ends the operand or opens a quote
@@ -40,7 +39,7 @@ std::size_t ScanOperand(const LineBuffer& line, const std::size_t start) {
     if (c == kCarriageReturn) return p;
     if (!quotes.Inside()) {
       if (c == ',' || c == ';') return p;
-      if (c == ' ') {
+      if (c == ' ' && ending == OperandEnding::kAtBlanks) {
         if (p == start) return p;  // no blank behind a prefix
         const std::uint8_t before = line.chars[p - 1];
         const std::size_t next = SkipBlanks(line, p);
@@ -140,7 +139,7 @@ bool ReadOperand(const LineBuffer& line, std::size_t p, const ExpressionScope& s
   const std::size_t written = p;
   const std::uint8_t prefix = IsPrefix(line.chars[p]) ? line.chars[p++] : 0;
   const std::size_t start = p;
-  const std::size_t end = ScanOperand(line, start);
+  const std::size_t end = TextEnd(line, start, OperandEnding::kAtBlanks);
   next = end;
   operand.span = {written, end};
   if (end == start) return Reject(errors, {written, written + 1});  // nothing written, or a blank behind the prefix
@@ -156,24 +155,28 @@ bool ReadOperand(const LineBuffer& line, std::size_t p, const ExpressionScope& s
   if (const auto* reserved = ReservedNameAt(line, start, runEnd)) {
     const std::uint8_t after = line.chars[runEnd];
     if (after == '+' || after == '-') {  // R0+1, A-2: evaluated, and no form
-      const auto value = EvaluateExpression(line, runEnd, end, scope);
-      if (!value) return Reject(errors);
+      ExpressionValue value;
+      if (!EvaluateExpression(line, runEnd, end, scope, value)) return Reject(errors);
       operand.kind = OperandKind::kOther;
-      operand.value = value->value;
+      operand.value = value.value;
       return true;
     }
     if (runEnd != end) return Reject(errors, operand.span);
     operand.kind = ReservedKind(prefix, (*reserved)[0], operand.registerNumber);
     return true;
   }
-  const auto value = EvaluateExpression(line, start, end, scope);
-  if (!value) return Reject(errors);
-  operand.value = value->value;
-  operand.kind = ExpressionKind(prefix, *value, operand.registerNumber);
+  ExpressionValue value;
+  if (!EvaluateExpression(line, start, end, scope, value)) return Reject(errors);
+  operand.value = value.value;
+  operand.kind = ExpressionKind(prefix, value, operand.registerNumber);
   return true;
 }
 
 }  // namespace
+
+std::size_t OperandEnd(const LineBuffer& line, std::size_t start, OperandEnding ending) {
+  return TextEnd(line, start, ending);
+}
 
 // operands -> [operand {',' operand}] ; at most three
 bool ParseOperands(const LineBuffer& line, Statement& statement, const ExpressionScope& scope) {

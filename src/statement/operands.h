@@ -2,12 +2,24 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 
 #include "expression/expression.h"
 #include "source/line_buffer.h"
 #include "statement/statement.h"
 
 namespace trevanik {
+
+// What ends the text of an operand besides CR, and ',' or ';' outside quotes.
+enum class OperandEnding : std::uint8_t {
+  kAtBlanks,  // an operand: blanks outside quotes too, unless they stand around an operator
+  kAtComma,   // an item of DB or DW: nothing else
+};
+
+// Where the operand or item that begins at `start` ends. Blanks that stand
+// around an operator (behind an operator or '(', or before an operator or
+// ')') do not end an operand.
+std::size_t OperandEnd(const LineBuffer& line, std::size_t start, OperandEnding ending);
 
 // Classifies the operands from ParsePosition up to the end of the field (CR
 // or ';') into the operand record: at most three, separated by commas, each

@@ -24,22 +24,6 @@ inline std::size_t SkipBlanks(const LineBuffer& line, std::size_t position) {
   return position;
 }
 
-// Follows the quotes of a field character by character: a quote opens a
-// quoted text that only the same quote closes (a doubled quote closes and
-// opens again), and the other quote stands inside it as a character.
-struct QuoteTracker {
-  std::uint8_t open = 0;  // the quote of the text being read, 0 outside
-
-  bool Inside() const { return open != 0; }
-  void See(std::uint8_t c) {
-    if (open == 0) {
-      if (IsQuote(c)) open = c;
-    } else if (c == open) {
-      open = 0;
-    }
-  }
-};
-
 // label-field: sets LabelName and ParsePosition, or NoStatement.
 bool ReadLabelField(const LineBuffer& line, Statement& statement, ErrorState& errors);
 // mnemonic-field: sets the mnemonic, its InstructionClass and BaseOpcode, and

@@ -40,9 +40,9 @@ class ExpressionTest : public ::testing::Test {
     line.chars[text.size()] = kCarriageReturn;
     line.chars[text.size() + 1] = kLineFeed;
     errors_.StartLine();
-    const auto result = EvaluateExpression(line_, 0, end, ExpressionScope{symbols_, kLocation, errors_});
-    if (!result) return std::nullopt;
-    return result->value;
+    ExpressionValue result;
+    if (!EvaluateExpression(line_, 0, end, ExpressionScope{symbols_, kLocation, errors_}, result)) return std::nullopt;
+    return result.value;
   }
   char Letter() const { return LetterOf(errors_.letter); }
   std::optional<std::uint16_t> Evaluate(std::string_view text) {
